@@ -1,0 +1,106 @@
+// The audio library: decoded file streams, a mixer with mix-time position syncs, and an output
+// device. A C API over the engine in this folder; everything else of the engine is internal.
+//
+// Handles are unsigned 32-bit, 0 meaning none, and are never reused within a process. Positions
+// and lengths are byte counts in the channel's format: 16-bit signed interleaved samples at the
+// file's own rate and channel count. Every call with an unknown or freed handle is refused
+// without effect; BASS_ErrorGetCode then tells why.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t DWORD;
+typedef uint64_t QWORD;
+typedef int BOOL;
+typedef DWORD HSTREAM;
+typedef DWORD HMUSIC;
+typedef DWORD HSYNC;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+// BASS_GetVersion: major version in the high word, minor in the low word.
+#define BASS_VERSION 0x00010002u
+
+// BASS_SetConfig options.
+#define BASS_CONFIG_UPDATEPERIOD 1 // ms between output updates; 0 = no update thread
+#define BASS_CONFIG_MAXVOL 3       // the volume that counts as full (default 100)
+
+// Stream and channel flags.
+#define BASS_SAMPLE_8BITS 1
+#define BASS_SAMPLE_LOOP 4
+#define BASS_STREAM_DECODE 0x200000
+
+// Sync types.
+#define BASS_SYNC_POS 0
+#define BASS_SYNC_MIXTIME 0x40000000
+
+// BASS_ChannelIsActive results.
+#define BASS_ACTIVE_STOPPED 0
+#define BASS_ACTIVE_PLAYING 1
+#define BASS_ACTIVE_PAUSED 3
+
+// Error codes (BASS_ErrorGetCode).
+#define BASS_OK 0
+#define BASS_ERROR_MEM 1      // out of memory
+#define BASS_ERROR_FILEOPEN 2 // the file could not be opened
+#define BASS_ERROR_DRIVER 3   // no output device could be opened
+#define BASS_ERROR_HANDLE 5   // unknown or freed handle
+#define BASS_ERROR_FORMAT 6   // unsupported sample format
+#define BASS_ERROR_POSITION 7 // position outside the stream
+#define BASS_ERROR_INIT 8     // BASS_Init has not succeeded
+#define BASS_ERROR_ALREADY 14 // already initialised
+#define BASS_ERROR_ILLPARAM 20 // an illegal parameter
+#define BASS_ERROR_NOTAVAIL 37 // not available on this channel or device
+#define BASS_ERROR_DECODE 38  // the channel is a decoding channel and cannot be played
+#define BASS_ERROR_FILEFORM 41 // the file's format is not recognised
+#define BASS_ERROR_ENDED 45   // a decoding channel has delivered everything
+#define BASS_ERROR_UNKNOWN -1
+
+typedef struct BASS_CHANNELINFO {
+    DWORD freq;    // sample rate in Hz
+    DWORD chans;   // channel count
+    DWORD flags;   // BASS_SAMPLE_LOOP, BASS_SAMPLE_8BITS, BASS_STREAM_DECODE
+    DWORD ctype;   // container type (informational)
+    DWORD origres; // original resolution in bits (informational)
+} BASS_CHANNELINFO;
+
+// Runs on the mixing thread for BASS_SYNC_MIXTIME syncs: no allocation, no I/O, no waiting.
+typedef void SYNCPROC(HSYNC handle, DWORD channel, DWORD data, DWORD user);
+
+DWORD BASS_GetVersion(void);
+DWORD BASS_SetConfig(DWORD option, DWORD value);
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
+BOOL BASS_Free(void);
+int BASS_ErrorGetCode(void);
+
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
+                              DWORD flags);
+BOOL BASS_StreamFree(HSTREAM handle);
+BOOL BASS_MusicFree(HMUSIC handle);
+QWORD BASS_StreamGetLength(HSTREAM handle);
+
+BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
+float BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
+QWORD BASS_ChannelSeconds2Bytes(DWORD handle, float seconds);
+QWORD BASS_ChannelGetPosition(DWORD handle);
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos);
+HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, DWORD user);
+BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
+DWORD BASS_ChannelIsActive(DWORD handle);
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
+BOOL BASS_ChannelPause(DWORD handle);
+BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
+BOOL BASS_ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
+BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags);
+DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
+
+#ifdef __cplusplus
+}
+#endif
