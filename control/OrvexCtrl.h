@@ -1,0 +1,147 @@
+#pragma once
+
+// The control record: everything one embedded control knows. One record, grouped by the
+// subsystem that owns each field; each subsystem's member functions live in its own folder.
+
+#include "platform/audio/bass.h"
+#include "platform/framework/ControlBase.h"
+#include "platform/framework/File.h"
+#include "platform/framework/Types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gfx {
+class Bitmap;
+class Surface;
+} // namespace gfx
+
+class COrvexCtrl : public framework::ControlBase {
+public:
+    COrvexCtrl();
+    ~COrvexCtrl() override;
+    COrvexCtrl(const COrvexCtrl&) = delete;
+    COrvexCtrl& operator=(const COrvexCtrl&) = delete;
+
+    static constexpr int kInstanceSlots = 64;
+    static constexpr int kMapEntries = 512;
+    static constexpr int kBeatGroupEntries = 32;
+
+    // --- The fields, in declaration order ------------------------------------------------
+
+    std::unique_ptr<gfx::Bitmap> OffscreenBitmap; // display: painted into, copied to the window
+    BOOL bPropsExchanged = 0;                     // the first property exchange has run
+    int64_t nLoopBytes = 10000;                   // playback: bytes of one pass of the loop
+    int64_t nSourceBytes = 10000;                 // beat maps: scale of SliceStarts
+    std::string m_altSoundFilename;               // playback: the file actually streamed
+    float fMaxSpeed = 1.0f;                       // slice order: speed cap
+    BOOL bSliceOrder = 0;                         // a slice order file was read at the last load
+    short nLoopsLoaded = 1;                       // nLoops when the current sound was loaded
+    float StartFraction = 0.0f;                   // pointer: start point chosen by a click
+    LONG MarkerX = 0;                             // display: marker column at the last full draw
+    uint32_t nRepaintTimer = 0;                   // timers: running repaint timer, 0 = none
+    short BeatGroupMarks[kBeatGroupEntries] = {}; // display: beat-group boundaries
+    DWORD m_channel = 0;                          // playback: stream of the loaded sound
+    BASS_CHANNELINFO ChannelInfo = {};            // playback: current rate and flags
+    BASS_CHANNELINFO LoadedChannelInfo = {};      // playback: ChannelInfo as loaded
+    std::string strURL;                           // playback: URL last passed to SetURL
+    float BeatMap[kMapEntries] = {};              // beat maps: primary map
+    float AltBeatMap[kMapEntries] = {};           // beat maps: second map (xp2)
+    uint16_t DisplayOrderPos = 0;                 // display: cursor into SliceOrder
+    uint16_t SliceOrder[kMapEntries] = {};        // slice order: source slice of each step
+    uint16_t AdjustIndex[kMapEntries] = {};       // adjustment: step numbers
+    float LastDrawnPos = 0.0f;                    // display: position seen at the last draw
+    float SliceGrid[kMapEntries] = {};            // slice tables: timing grid of the steps
+    float AdjustValue[kMapEntries] = {};          // adjustment: target values
+    float SliceStarts[kMapEntries] = {};          // slice tables: source positions of slices
+    float fSnapThreshold = 0.0f;                  // adjustment: snapping threshold
+    uint16_t nSnapDivisions = 0;                  // adjustment: divisions per beat
+    uint16_t nAdjustScale = 0;                    // adjustment: divisor of the values
+    uint16_t nAdjustLast = 0;                     // adjustment: index of the last pair
+    std::atomic<uint16_t> nCurrentStep{0};        // sequencer: the step now sounding
+    uint16_t nGridSteps = 20;                     // slice tables: play steps per pass
+    uint16_t nSourceSlices = 20;                  // slice tables: source slices
+    BOOL bVariable = 0;                           // slice tables: the sound can be re-timed
+    std::atomic<DWORD> hSync{0};                  // sequencer: the slice-end sync now set
+    LONG nSlot = 0;                               // instance table: this control's entry
+    BOOL bHasSlot = 0;                            // instance table: an entry is held
+    BOOL bTimerActive = FALSE;                    // property: event timer runs
+    BOOL bTimerBroadcast = FALSE;                 // property: stored and persisted only
+    LONG TimerMillisec = 1000;                    // property: event timer period
+    BOOL bInitBASS = FALSE;                       // property: start/stop the audio library
+    short volume = 256;                           // property: playback volume
+    float propSpeed = 0.5f;                       // property: speed factor asked for
+    std::atomic<float> propSpeedCurrent{0.5f};    // property: speed factor in force
+    BOOL bTalaTimer = FALSE;                      // property: animate the cycle display
+    short nLoopCount = 16;                        // property: beats in one cycle
+    short nLoops = 1;                             // property: cycles in one pass
+    OLE_COLOR bckgrndColour = 0x00FFFFFF;         // property: display background
+    BOOL bSlide = FALSE;                          // property: fade in and out
+    double SampleLength = 0.0;                    // property: loop length, 1/300 s units
+    double SampleLengthCalc = 0.0;                // property: length found by expansion
+    double nSamples = 0.0;                        // property: loop length in samples
+    BOOL bSnapMainBeats = 1;                      // property: order-aware marker placement
+    BOOL bTalaCount = FALSE;                      // property: show the beat number
+    std::string TaalType;                         // property: kept in the setting file
+
+    // --- Instance table -----------------------------------------------------------------
+
+    // The control in entry `index`, or null; safe on any thread.
+    static COrvexCtrl* LookupInstance(long index);
+
+    // --- Framework hooks (control/) -----------------------------------------------------
+
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnResetState() override;
+    void DoPropExchange(framework::PropExchange& px) override;
+    void OnTimer(uint32_t nIDEvent) override;
+    const framework::DispatchMap& GetDispatchMap() const override;
+    std::string GetEventName(DISPID id) const override;
+
+    // --- Automation methods of the shell (control/) -------------------------------------
+
+    LONG GetStartTime();
+    void SetStartTime(LONG time);
+    void SetEndTime(LONG time);
+
+    // --- Change handlers (control/) -----------------------------------------------------
+
+    void OnMarksModified();
+    void OnbTalaTimerChanged();
+    void OnnLoopCountChanged();
+    void OnbTalaCountChanged();
+    void OnTaalTypeChanged();
+
+    // --- Timers (control/) --------------------------------------------------------------
+
+    static constexpr uint32_t kEventTimerId = 1;
+    static constexpr uint32_t kRepaintTimerId = 2;
+    static constexpr uint32_t kRepaintPeriodMs = 40;
+    static constexpr DISPID kDispidTimerEvent = 1;
+
+    void StartEventTimer();
+    void StopEventTimer();
+    void StartRepaintTimer();
+    void StopRepaintTimer();
+
+    // --- Setting file (control/) --------------------------------------------------------
+
+    void ReadSetting();
+    void WriteSetting();
+    std::string SettingFilePath();
+
+    // --- Playback (playback/) -----------------------------------------------------------
+
+    VARIANT_BOOL initBass();
+    // --- Beat maps and slice tables (beatmaps/) -----------------------------------------
+    // --- Display (display/) -------------------------------------------------------------
+
+    void setBeats(short nGroup, short nSize);
+    // --- Expansion (expand/) ------------------------------------------------------------
+
+private:
+    static std::atomic<COrvexCtrl*> instanceTable[kInstanceSlots];
+};

@@ -1,0 +1,80 @@
+// The automation interface _DOrvex and the event interface _DOrvexEvents.
+
+#include "control/OrvexCtrl.h"
+
+using framework::VarType;
+
+namespace {
+
+framework::DispatchMap BuildDispatchMap() {
+    framework::DispatchMap map;
+    framework::DispatchMapBuilder<COrvexCtrl> b(map);
+    using C = COrvexCtrl;
+
+    b.Property(1, "bTimerActive", VarType::Bool, &C::bTimerActive, &C::OnMarksModified)
+        .Property(2, "bTimerBroadcast", VarType::Bool, &C::bTimerBroadcast, &C::OnMarksModified)
+        .Property(3, "TimerMillisec", VarType::Long, &C::TimerMillisec, &C::OnMarksModified)
+        .Property(14, "bInitBASS", VarType::Bool, &C::bInitBASS, &C::OnMarksModified)
+        .Property(15, "volume", VarType::Short, &C::volume, &C::OnMarksModified)
+        .Property(16, "propSpeed", VarType::Float, &C::propSpeed, &C::OnMarksModified)
+        .Property(17, "propSpeedCurrent", VarType::Float, &C::propSpeedCurrent)
+        .Property(18, "bTalaTimer", VarType::Bool, &C::bTalaTimer, &C::OnbTalaTimerChanged)
+        .Property(19, "nLoopCount", VarType::Short, &C::nLoopCount, &C::OnnLoopCountChanged)
+        .Property(20, "nLoops", VarType::Short, &C::nLoops, &C::OnMarksModified)
+        .Property(21, "bckgrndColour", VarType::Color, &C::bckgrndColour, &C::OnMarksModified)
+        .Property(22, "bSlide", VarType::Bool, &C::bSlide, &C::OnMarksModified)
+        .Property(23, "SampleLength", VarType::Double, &C::SampleLength, &C::OnMarksModified)
+        .Property(24, "SampleLengthCalc", VarType::Double, &C::SampleLengthCalc,
+                  &C::OnMarksModified)
+        .Property(25, "nSamples", VarType::Double, &C::nSamples, &C::OnMarksModified)
+        .Property(31, "bSnapMainBeats", VarType::Bool, &C::bSnapMainBeats, &C::OnMarksModified)
+        .Property(32, "bTalaCount", VarType::Bool, &C::bTalaCount, &C::OnbTalaCountChanged)
+        .Property(33, "TaalType", VarType::Text, &C::TaalType, &C::OnTaalTypeChanged);
+
+    b.Method(53, "SetEndTime", VarType::Empty, &C::SetEndTime, {VarType::Long})
+        .Method(54, "GetStartTime", VarType::Long, &C::GetStartTime)
+        .Method(55, "SetStartTime", VarType::Empty, &C::SetStartTime, {VarType::Long});
+    return map;
+}
+
+} // namespace
+
+const framework::DispatchMap& COrvexCtrl::GetDispatchMap() const {
+    static const framework::DispatchMap map = BuildDispatchMap();
+    return map;
+}
+
+std::string COrvexCtrl::GetEventName(DISPID id) const {
+    return id == kDispidTimerEvent ? "Timer" : std::string();
+}
+
+LONG COrvexCtrl::GetStartTime() {
+    return 0;
+}
+
+void COrvexCtrl::SetStartTime(LONG) {}
+
+void COrvexCtrl::SetEndTime(LONG) {}
+
+void COrvexCtrl::OnMarksModified() {
+    SetModifiedFlag();
+}
+
+void COrvexCtrl::OnnLoopCountChanged() {
+    StartFraction = 0.0f;
+    // Before the first paint the change is not the user's: the host is still setting up.
+    if (OffscreenBitmap) {
+        InvalidateControl();
+        SetModifiedFlag();
+    }
+}
+
+void COrvexCtrl::OnbTalaCountChanged() {
+    StartFraction = 0.0f;
+    InvalidateControl();
+    SetModifiedFlag();
+}
+
+void COrvexCtrl::OnTaalTypeChanged() {
+    WriteSetting();
+}

@@ -1,0 +1,31 @@
+// The persisted property set.
+
+#include "control/OrvexCtrl.h"
+
+namespace {
+constexpr uint32_t kCurrentVersion = framework::MakeVersion(1, 0);
+} // namespace
+
+void COrvexCtrl::DoPropExchange(framework::PropExchange& px) {
+    uint32_t version = kCurrentVersion;
+    px.ExchangeVersion(version, kCurrentVersion);
+    ControlBase::DoPropExchange(px);
+
+    framework::PX_Bool(px, "bTimerActive", bTimerActive, FALSE);
+    framework::PX_Bool(px, "bTimerBroadcast", bTimerBroadcast, FALSE);
+    framework::PX_Bool(px, "bInitBASS", bInitBASS, FALSE);
+    framework::PX_Bool(px, "bSlide", bSlide, FALSE);
+    framework::PX_Bool(px, "bTalaTimer", bTalaTimer, FALSE);
+    framework::PX_Bool(px, "bTalaCount", bTalaCount, FALSE);
+    framework::PX_Short(px, "volume", volume, 256);
+    framework::PX_Long(px, "TimerMillisec", TimerMillisec, 1000);
+    framework::PX_Color(px, "bckgrndColour", bckgrndColour, 0x00FFFFFF);
+
+    // The audio library is started at most once per control by this path, whatever later
+    // loads or resets do to bInitBASS.
+    if (!bPropsExchanged) {
+        bPropsExchanged = 1;
+        if (bInitBASS)
+            initBass();
+    }
+}

@@ -1,0 +1,51 @@
+#include "platform/framework/File.h"
+
+#include <sys/stat.h>
+
+namespace framework {
+
+bool File::Open(const std::string& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr)
+        return false;
+    struct stat info {};
+    // A folder opens for reading on Linux; it is no companion file.
+    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+uint64_t File::GetLength() const {
+    struct stat info {};
+    if (file_ == nullptr || fstat(fileno(file_), &info) != 0)
+        return 0;
+    return uint64_t(info.st_size);
+}
+
+size_t File::Read(void* buffer, size_t count) {
+    if (file_ == nullptr)
+        return 0;
+    return std::fread(buffer, 1, count, file_);
+}
+
+std::vector<uint8_t> File::ReadAll() {
+    std::vector<uint8_t> bytes;
+    if (file_ == nullptr)
+        return bytes;
+    std::rewind(file_);
+    bytes.resize(size_t(GetLength()));
+    bytes.resize(Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void File::Close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+} // namespace framework
