@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace shell {
 
@@ -31,7 +31,9 @@ std::string ModuleFolder() {
 }
 
 void CreateFolder(const std::string& path) {
-    ::mkdir(path.c_str(), 0755);
+    // A fresh account may not have its data folder yet; it is made along the way.
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
 }
 
 } // namespace shell

@@ -12,7 +12,8 @@ bool FindAppDataFolder(std::string& path, bool currentUser);
 // The folder that holds the running module, with a trailing slash.
 std::string ModuleFolder();
 
-// Creates one folder; an error (the folder existing already, among others) is ignored.
+// Creates a folder and any missing parents; an error (the folder existing already, among
+// others) is ignored.
 void CreateFolder(const std::string& path);
 
 } // namespace shell

@@ -1,0 +1,425 @@
+#include "hosts/orvex-host/ScriptRunner.h"
+
+#include "hosts/orvex-host/FieldDump.h"
+#include "hosts/orvex-host/JsonWriter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+constexpr int kDefaultWidth = 400;
+constexpr int kDefaultHeight = 40;
+constexpr int kMaxWindowSide = 16384;
+
+bool IsQuoted(const std::string& word) {
+    return word.size() >= 2 && word.front() == '"' && word.back() == '"';
+}
+
+std::string Unquote(const std::string& word) {
+    return IsQuoted(word) ? word.substr(1, word.size() - 2) : word;
+}
+
+std::optional<long long> ParseWholeNumber(const std::string& word) {
+    if (word.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+// Prints what the control tells its host.
+class EventPrinter : public framework::EventSink {
+public:
+    EventPrinter(std::ostream& out, const uint64_t& nowMs) : out_(out), nowMs_(nowMs) {}
+    void OnEvent(DISPID id, const std::string& name,
+                 const std::vector<framework::Variant>& args) override {
+        if (id == framework::kDispidReadyStateChange && !args.empty())
+            out_ << "ready " << args[0].ToString() << " at " << nowMs_ << "\n";
+        else
+            out_ << "event " << name << " at " << nowMs_ << "\n";
+    }
+
+private:
+    std::ostream& out_;
+    const uint64_t& nowMs_;
+};
+
+struct ScriptRunner::Hosted {
+    Hosted(ScriptRunner& runner, int width, int height)
+        : window(
+              runner.timers_, [&runner] { return runner.nowMs_; },
+              [&runner](const std::string& text) { runner.out_ << "message: " << text << "\n"; },
+              width, height),
+          events(runner.out_, runner.nowMs_) {}
+    VirtualWindow window;
+    EventPrinter events;
+    std::unique_ptr<COrvexCtrl> control;
+};
+
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+ScriptRunner::~ScriptRunner() {
+    for (auto& hosted : controls_)
+        if (hosted)
+            DestroyHosted(*hosted);
+}
+
+int ScriptRunner::Run(std::istream& script) {
+    int failures = 0;
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line))
+        if (!RunLine(line, ++number))
+            ++failures;
+    return failures;
+}
+
+bool ScriptRunner::RunLine(const std::string& line, int lineNumber) {
+    lineNumber_ = lineNumber;
+    Args words;
+    bool ok = SplitScriptLine(line, words) ? (words.empty() || Execute(words))
+                                           : Fail("unterminated quote");
+    if (!ok)
+        err_ << "line " << lineNumber_ << ": " << error_ << "\n";
+    // Like a message loop: once a step is done, invalidated windows are painted.
+    PaintInvalidated();
+    return ok;
+}
+
+bool ScriptRunner::Fail(const std::string& message) {
+    error_ = message;
+    return false;
+}
+
+COrvexCtrl* ScriptRunner::Current() {
+    Hosted* hosted = CurrentHosted();
+    return hosted ? hosted->control.get() : nullptr;
+}
+
+ScriptRunner::Hosted* ScriptRunner::CurrentHosted() {
+    if (current_ < 1 || current_ > int(controls_.size()))
+        return nullptr;
+    return controls_[size_t(current_ - 1)].get();
+}
+
+bool ScriptRunner::NeedControl(Hosted*& hosted) {
+    hosted = CurrentHosted();
+    return hosted != nullptr || Fail("no current control (use create)");
+}
+
+bool ScriptRunner::Execute(const Args& args) {
+    static const std::vector<std::pair<std::string, bool (ScriptRunner::*)(const Args&)>> commands =
+        {
+            {"param", &ScriptRunner::CmdParam},       {"create", &ScriptRunner::CmdCreate},
+            {"use", &ScriptRunner::CmdUse},           {"destroy", &ScriptRunner::CmdDestroy},
+            {"window", &ScriptRunner::CmdWindow},     {"set", &ScriptRunner::CmdSet},
+            {"get", &ScriptRunner::CmdGet},           {"call", &ScriptRunner::CmdCall},
+            {"wait", &ScriptRunner::CmdWait},         {"save", &ScriptRunner::CmdSave},
+            {"load", &ScriptRunner::CmdLoad},         {"reset", &ScriptRunner::CmdReset},
+            {"modified", &ScriptRunner::CmdModified}, {"dump", &ScriptRunner::CmdDump},
+        };
+    for (const auto& [name, handler] : commands)
+        if (args[0] == name)
+            return (this->*handler)(args);
+    return Fail("unknown command '" + args[0] + "'");
+}
+
+bool ScriptRunner::CmdParam(const Args& args) {
+    if (args.size() != 3)
+        return Fail("usage: param NAME VALUE");
+    params_.Set(args[1], Unquote(args[2]));
+    return true;
+}
+
+bool ScriptRunner::CmdCreate(const Args& args) {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    if (args.size() == 3) {
+        auto w = ParseWholeNumber(args[1]);
+        auto h = ParseWholeNumber(args[2]);
+        if (!w || !h || *w < 0 || *h < 0 || *w > kMaxWindowSide || *h > kMaxWindowSide)
+            return Fail("create: width and height must be whole numbers from 0 to " +
+                        std::to_string(kMaxWindowSide));
+        width = int(*w);
+        height = int(*h);
+    } else if (args.size() != 1) {
+        return Fail("usage: create [W H]");
+    }
+    auto hosted = std::make_unique<Hosted>(*this, width, height);
+    hosted->control = std::make_unique<COrvexCtrl>();
+    COrvexCtrl& control = *hosted->control;
+    control.SetSite(&hosted->window);
+    control.ConnectSink(&hosted->events);
+    if (params_.Entries().empty())
+        control.InitNew();
+    else
+        control.Load(params_);
+    params_.Clear();
+    controls_.push_back(std::move(hosted));
+    current_ = int(controls_.size());
+    out_ << "control " << current_ << "\n";
+    Hosted& h = *controls_.back();
+    h.window.Create();
+    if (control.WindowCreated() == -1)
+        return Fail("the control's window could not be created");
+    return true;
+}
+
+bool ScriptRunner::CmdUse(const Args& args) {
+    auto n = args.size() == 2 ? ParseWholeNumber(args[1]) : std::nullopt;
+    if (!n)
+        return Fail("usage: use N");
+    if (*n < 1 || *n > int(controls_.size()) || !controls_[size_t(*n - 1)])
+        return Fail("no control " + args[1]);
+    current_ = int(*n);
+    return true;
+}
+
+void ScriptRunner::DestroyHosted(Hosted& hosted) {
+    if (hosted.window.HasWindow()) {
+        hosted.control->WindowDestroying();
+        hosted.window.Destroy();
+    }
+    hosted.control.reset();
+}
+
+bool ScriptRunner::CmdDestroy(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 1)
+        return Fail("usage: destroy");
+    if (!NeedControl(hosted))
+        return false;
+    DestroyHosted(*hosted);
+    controls_[size_t(current_ - 1)].reset();
+    current_ = 0;
+    return true;
+}
+
+bool ScriptRunner::CmdWindow(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 2 || (args[1] != "create" && args[1] != "destroy"))
+        return Fail("usage: window create|destroy");
+    if (!NeedControl(hosted))
+        return false;
+    if (args[1] == "destroy") {
+        if (!hosted->window.HasWindow())
+            return Fail("the control has no window");
+        hosted->control->WindowDestroying();
+        hosted->window.Destroy();
+        return true;
+    }
+    if (hosted->window.HasWindow())
+        return Fail("the control has a window already");
+    hosted->window.Create();
+    if (hosted->control->WindowCreated() == -1)
+        return Fail("the control's window could not be created");
+    return true;
+}
+
+bool ScriptRunner::CmdSet(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 3)
+        return Fail("usage: set NAME VALUE");
+    if (!NeedControl(hosted))
+        return false;
+    auto value = ParseScriptValue(args[2]);
+    if (!value)
+        return Fail("bad value '" + args[2] + "'");
+    auto result = hosted->control->PutProperty(args[1], *value);
+    return result.Ok() || Fail(result.message);
+}
+
+namespace {
+std::string Printable(const framework::Variant& v) {
+    return v.Type() == framework::VarType::Text ? "\"" + v.GetText() + "\"" : v.ToString();
+}
+} // namespace
+
+bool ScriptRunner::CmdGet(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 2)
+        return Fail("usage: get NAME");
+    if (!NeedControl(hosted))
+        return false;
+    auto result = hosted->control->GetProperty(args[1]);
+    if (!result.Ok())
+        return Fail(result.message);
+    out_ << args[1] << " = " << Printable(result.value) << "\n";
+    return true;
+}
+
+bool ScriptRunner::CmdCall(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() < 2)
+        return Fail("usage: call METHOD ARG...");
+    if (!NeedControl(hosted))
+        return false;
+    std::vector<framework::Variant> values;
+    for (size_t i = 2; i < args.size(); ++i) {
+        auto value = ParseScriptValue(args[i]);
+        if (!value)
+            return Fail("bad value '" + args[i] + "'");
+        values.push_back(std::move(*value));
+    }
+    auto result = hosted->control->CallMethod(args[1], values);
+    if (!result.Ok())
+        return Fail(result.message);
+    if (result.value.Type() == framework::VarType::Empty)
+        out_ << args[1] << "\n";
+    else
+        out_ << args[1] << " = " << Printable(result.value) << "\n";
+    return true;
+}
+
+void ScriptRunner::AdvanceTo(uint64_t ms) {
+    nowMs_ = ms;
+}
+
+void ScriptRunner::PaintInvalidated() {
+    for (auto& hosted : controls_)
+        if (hosted && hosted->control && hosted->window.TakeInvalid()) {
+            // Painting arrives with the drawing surface; until then the request is consumed.
+        }
+}
+
+bool ScriptRunner::CmdWait(const Args& args) {
+    auto ms = args.size() == 2 ? ParseWholeNumber(args[1]) : std::nullopt;
+    if (!ms || *ms < 0)
+        return Fail("usage: wait MS (a whole number of milliseconds, 0 or more)");
+    const uint64_t end = nowMs_ + uint64_t(*ms);
+    while (auto tick = timers_.PopDue(end)) {
+        AdvanceTo(tick->dueMs);
+        for (auto& hosted : controls_)
+            if (hosted && &hosted->window == tick->window)
+                hosted->control->TimerTicked(tick->id);
+        PaintInvalidated();
+    }
+    AdvanceTo(end);
+    return true;
+}
+
+bool ScriptRunner::CmdSave(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 2)
+        return Fail("usage: save FILE");
+    if (!NeedControl(hosted))
+        return false;
+    framework::PropertyBag bag;
+    hosted->control->Save(bag);
+    std::ofstream file(Unquote(args[1]), std::ios::trunc);
+    for (const auto& [name, value] : bag.Entries())
+        file << name << " " << value << "\n";
+    file.close();
+    return bool(file) || Fail("cannot write " + args[1]);
+}
+
+bool ScriptRunner::CmdLoad(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 2)
+        return Fail("usage: load FILE");
+    if (!NeedControl(hosted))
+        return false;
+    std::ifstream file(Unquote(args[1]));
+    if (!file)
+        return Fail("cannot read " + args[1]);
+    framework::PropertyBag bag;
+    std::string line;
+    while (std::getline(file, line)) {
+        Args words;
+        if (!SplitScriptLine(line, words) || words.empty())
+            continue;
+        bag.Set(words[0], words.size() > 1 ? Unquote(words[1]) : std::string());
+    }
+    hosted->control->Load(bag);
+    return true;
+}
+
+bool ScriptRunner::CmdReset(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 1)
+        return Fail("usage: reset");
+    if (!NeedControl(hosted))
+        return false;
+    hosted->control->ResetState();
+    return true;
+}
+
+bool ScriptRunner::CmdModified(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 1)
+        return Fail("usage: modified");
+    if (!NeedControl(hosted))
+        return false;
+    out_ << "modified = " << (hosted->control->IsModified() ? "true" : "false") << "\n";
+    return true;
+}
+
+bool ScriptRunner::CmdDump(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (!NeedControl(hosted))
+        return false;
+    std::vector<std::string> names(args.begin() + 1, args.end());
+    for (const auto& name : names)
+        if (!IsFieldName(name))
+            return Fail("unknown field '" + name + "'");
+    JsonWriter json;
+    json.BeginObject();
+    WriteFields(*hosted->control, names, json);
+    json.EndObject();
+    out_ << json.Text() << "\n";
+    return true;
+}
+
+bool SplitScriptLine(const std::string& line, std::vector<std::string>& words) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string::npos)
+                return false;
+            words.push_back(line.substr(i, close - i + 1));
+            i = close + 1;
+        } else {
+            size_t end = line.find_first_of(" \t\r#", i);
+            if (end == std::string::npos)
+                end = line.size();
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return true;
+}
+
+std::optional<framework::Variant> ParseScriptValue(const std::string& word) {
+    using framework::Variant;
+    if (IsQuoted(word))
+        return Variant::Text(Unquote(word));
+    if (word == "true")
+        return Variant::Bool(true);
+    if (word == "false")
+        return Variant::Bool(false);
+    if (auto integer = Variant::Text(word).ConvertTo(framework::VarType::Long))
+        return integer;
+    if (word.find_first_of(".eE") != std::string::npos)
+        if (auto real = Variant::Text(word).ConvertTo(framework::VarType::Double))
+            return real;
+    return std::nullopt;
+}
+
+} // namespace host

@@ -1,0 +1,39 @@
+// orvex-host: what a person runs. `run SCRIPT` runs an automation script in virtual time.
+
+#include "hosts/orvex-host/ScriptRunner.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvex-host run SCRIPT|-      run an automation script in virtual time\n";
+
+int RunScript(const std::string& path) {
+    host::ScriptRunner runner(std::cout, std::cerr);
+    int failures = 0;
+    if (path == "-") {
+        failures = runner.Run(std::cin);
+    } else {
+        std::ifstream file(path);
+        if (!file) {
+            std::cerr << "orvex-host: cannot read " << path << "\n";
+            return 2;
+        }
+        failures = runner.Run(file);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "run")
+        return RunScript(args[1]);
+    std::cerr << kUsage;
+    return 2;
+}

@@ -1,0 +1,177 @@
+// The automation-script runner in virtual time: each script's output is compared whole.
+
+#include "hosts/orvex-host/ScriptRunner.h"
+#include "tests/support/IsolatedDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+class ScriptRunnerTest : public testsupport::IsolatedDataHome {
+protected:
+    struct Result {
+        std::string out;
+        std::string err;
+        int failures;
+    };
+    Result Run(const std::string& script) {
+        std::ostringstream out;
+        std::ostringstream err;
+        int failures = 0;
+        {
+            host::ScriptRunner runner(out, err);
+            std::istringstream in(script);
+            failures = runner.Run(in);
+        }
+        return {out.str(), err.str(), failures};
+    }
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    const char* expected;
+};
+
+const ScriptCase kTimerCases[] = {
+    {"the event timer ticks at its period",
+     "param bTimerActive true\nparam TimerMillisec 300\ncreate\nwait 1000\n",
+     "control 1\nready 4 at 0\nready 4 at 0\n"
+     "event Timer at 300\nevent Timer at 600\nevent Timer at 900\n"},
+    {"clearing bTimerActive: the next tick fires nothing, setting it again does not restart",
+     "param bTimerActive true\nparam TimerMillisec 100\ncreate\nwait 250\n"
+     "set bTimerActive false\nwait 100\nset bTimerActive true\nwait 500\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nevent Timer at 100\nevent Timer at 200\n"},
+    {"TimerMillisec changed while running keeps the period until the window is re-created",
+     "param bTimerActive true\nparam TimerMillisec 100\ncreate\nwait 150\n"
+     "set TimerMillisec 400\nwait 150\nwindow destroy\nwindow create\nwait 400\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nevent Timer at 100\nevent Timer at 200\n"
+     "event Timer at 300\nready 4 at 300\nevent Timer at 700\n"},
+    {"bTimerActive set after the window exists fires nothing until it is re-created",
+     "create\nset bTimerActive true\nwait 3000\nwindow destroy\nwindow create\nwait 1000\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nready 4 at 3000\nevent Timer at 4000\n"},
+    {"a destroyed window takes its timers with it",
+     "param bTimerActive true\nparam TimerMillisec 100\ncreate\nwindow destroy\nwait 500\n",
+     "control 1\nready 4 at 0\nready 4 at 0\n"},
+    {"timers of two controls tick in time order",
+     "param bTimerActive true\nparam TimerMillisec 300\ncreate\n"
+     "param bTimerActive true\nparam TimerMillisec 200\ncreate\nwait 600\n",
+     "control 1\nready 4 at 0\nready 4 at 0\ncontrol 2\nready 4 at 0\nready 4 at 0\n"
+     "event Timer at 200\nevent Timer at 300\nevent Timer at 400\nevent Timer at 600\n"
+     "event Timer at 600\n"},
+};
+
+TEST_F(ScriptRunnerTest, TimersInVirtualTime) {
+    for (const ScriptCase& k : kTimerCases) {
+        Result r = Run(k.script);
+        EXPECT_EQ(r.out, k.expected) << k.name;
+        EXPECT_EQ(r.failures, 0) << k.name << "\n" << r.err;
+    }
+}
+
+const ScriptCase kPropertyCases[] = {
+    {"defaults after initialise-new",
+     "create\nget bTimerActive\nget TimerMillisec\nget volume\nget bckgrndColour\n"
+     "get bTimerBroadcast\nget bInitBASS\nget bSlide\nget bTalaTimer\nget bTalaCount\n"
+     "get propSpeed\nget nLoopCount\nget nLoops\nget bSnapMainBeats\nmodified\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nbTimerActive = false\nTimerMillisec = 1000\n"
+     "volume = 256\nbckgrndColour = 0x00FFFFFF\nbTimerBroadcast = false\nbInitBASS = false\n"
+     "bSlide = false\nbTalaTimer = false\nbTalaCount = false\npropSpeed = 0.5\n"
+     "nLoopCount = 16\nnLoops = 1\nbSnapMainBeats = true\nmodified = false\n"},
+    {"handlers and the modified flag",
+     "create\nset nLoopCount 12\nmodified\nset propSpeedCurrent 0.75\nmodified\n"
+     "get propSpeedCurrent\nset bckgrndColour 0x000000FF\nmodified\nget bckgrndColour\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nmodified = false\nmodified = false\n"
+     "propSpeedCurrent = 0.75\nmodified = true\nbckgrndColour = 0x000000FF\n"},
+    {"shell methods", "create\ncall SetStartTime 600\ncall GetStartTime\ncall SetEndTime 5\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nSetStartTime\nGetStartTime = 0\nSetEndTime\n"},
+    {"text values and the setting file",
+     "create\nset TaalType \"teen taal\"\nget TaalType\ncreate\nget TaalType\nuse 1\n"
+     "set TaalType \"\"\nget TaalType\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nTaalType = \"teen taal\"\ncontrol 2\n"
+     "ready 4 at 0\nready 4 at 0\nTaalType = \"teen taal\"\nTaalType = \"\"\n"},
+    {"dump shows fields by name in the order asked",
+     "create\ndump nLoopCount propSpeed SampleLength bSnapMainBeats ChannelInfo strURL\n",
+     "control 1\nready 4 at 0\nready 4 at 0\n"
+     "{\"nLoopCount\":16,\"propSpeed\":0.5,\"SampleLength\":0,\"bSnapMainBeats\":1,"
+     "\"ChannelInfo\":[0,0,0,0,0],\"strURL\":\"\"}\n"},
+};
+
+TEST_F(ScriptRunnerTest, PropertiesMethodsAndDump) {
+    for (const ScriptCase& k : kPropertyCases) {
+        Result r = Run(k.script);
+        EXPECT_EQ(r.out, k.expected) << k.name;
+        EXPECT_EQ(r.failures, 0) << k.name << "\n" << r.err;
+    }
+}
+
+TEST_F(ScriptRunnerTest, SaveLoadResetThroughTheBag) {
+    const std::string bag = DataHome().File("saved.bag");
+    Result r = Run("param volume 99\nparam bSlide true\ncreate\nsave \"" + bag +
+                   "\"\nset volume 5\nset bSlide false\nload \"" + bag +
+                   "\"\nget volume\nget bSlide\nmodified\nreset\nget volume\nget bSlide\n");
+    EXPECT_EQ(r.out, "control 1\nready 4 at 0\nready 4 at 0\nvolume = 99\nbSlide = true\n"
+                     "modified = false\nvolume = 256\nbSlide = false\n");
+    EXPECT_EQ(r.failures, 0) << r.err;
+    EXPECT_EQ(testsupport::ReadFile(bag).substr(0, 15), "_Version 65536\n");
+}
+
+TEST_F(ScriptRunnerTest, BadLinesAreReportedAndTheScriptGoesOn) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frobnicate", "line 2: unknown command 'frobnicate'"},
+        {"get noSuchProperty", "line 2: unknown member 'noSuchProperty'"},
+        {"set volume \"loud\"", "line 2: 'loud' is not a short value for volume"},
+        {"set volume 1.5", "line 2: '1.5' is not a short value for volume"},
+        {"call GetStartTime 1", "line 2: GetStartTime takes 0 argument(s), 1 given"},
+        {"call NoSuchMethod", "line 2: unknown member 'NoSuchMethod'"},
+        {"set volume", "line 2: usage: set NAME VALUE"},
+        {"set volume nonsense", "line 2: bad value 'nonsense'"},
+        {"wait -5", "line 2: usage: wait MS (a whole number of milliseconds, 0 or more)"},
+        {"use 7", "line 2: no control 7"},
+        {"dump NoSuchField", "line 2: unknown field 'NoSuchField'"},
+        {"get TaalType \"unterminated", "line 2: unterminated quote"},
+    };
+    for (const Case& k : cases) {
+        Result r = Run(std::string("create\n") + k.line + "\nget volume\n");
+        EXPECT_EQ(r.failures, 1) << k.line;
+        EXPECT_EQ(r.err, std::string(k.error) + "\n") << k.line;
+        EXPECT_NE(r.out.find("volume = 256"), std::string::npos) << k.line;
+    }
+    Result none = Run("get volume\n");
+    EXPECT_EQ(none.err, "line 1: no current control (use create)\n");
+}
+
+TEST(ScriptValueTest, ValuesAreTakenAsWritten) {
+    using framework::VarType;
+    struct Case {
+        const char* word;
+        VarType type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"true", VarType::Bool, "true"},    {"false", VarType::Bool, "false"},
+        {"42", VarType::Long, "42"},        {"-7", VarType::Long, "-7"},
+        {"0x00BBGGRR", VarType::Empty, ""}, {"0x80000005", VarType::Long, "-2147483643"},
+        {"0xFF", VarType::Long, "255"},     {"0.5", VarType::Double, "0.5"},
+        {"1e3", VarType::Double, "1000"},   {"\"a b\"", VarType::Text, "a b"},
+        {"\"\"", VarType::Text, ""},        {"abc", VarType::Empty, ""},
+    };
+    for (const Case& k : cases) {
+        auto v = host::ParseScriptValue(k.word);
+        if (k.type == VarType::Empty) {
+            EXPECT_FALSE(v.has_value()) << k.word;
+            continue;
+        }
+        ASSERT_TRUE(v.has_value()) << k.word;
+        EXPECT_EQ(v->Type(), k.type) << k.word;
+        EXPECT_EQ(v->ToString(), k.text) << k.word;
+    }
+}
+
+} // namespace
