@@ -135,12 +135,46 @@ public:
 
     // --- Playback (playback/) -----------------------------------------------------------
 
+    // SetURL's result after a load whose stream could not be created.
+    static constexpr short kLoadFailed = -1;
+    // The lowest speed factor a variable sound plays at: a factor of 0 or below would put every
+    // step's end at its own start.
+    static constexpr float kMinSpeedFactor = 0.05f;
+
     VARIANT_BOOL initBass();
+    void freeBass();
+    void Play();
+    void Stop();
+    void SetVolume(short vol);
+    short GetVolume();
+    void SetRate(float rate);
+    float GetRate();
+    void SetIsLooping(VARIANT_BOOL bLooping);
+    VARIANT_BOOL GetIsLooping();
+    LONG GetTime();
+    void SetTime(LONG time);
+    LONG GetEndTime();
+    std::string GetURL();
+    short SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOOL bMono);
+
+    // Mixing thread (and SetURL once): no allocation, no I/O, no waiting.
+    static void SliceSyncProc(HSYNC handle, DWORD channel, DWORD data, DWORD user);
+    // Mixing thread and host thread.
+    float SpeedFactor();
+
+private:
+    float CyclePhase();
+    void PlaceStart(bool bMono, float r);
+    uint16_t PlayedSlice(uint16_t step) const;
+
+public:
     // --- Beat maps and slice tables (beatmaps/) -----------------------------------------
     // --- Display (display/) -------------------------------------------------------------
 
     void setBeats(short nGroup, short nSize);
     // --- Expansion (expand/) ------------------------------------------------------------
+
+    LONG ExpandSoundFile(const std::string& source, const std::string& destination);
 
 private:
     static std::atomic<COrvexCtrl*> instanceTable[kInstanceSlots];

@@ -14,3 +14,7 @@ VARIANT_BOOL COrvexCtrl::initBass() {
     BASS_SetConfig(BASS_CONFIG_MAXVOL, kFullVolume);
     return framework::kVariantTrue;
 }
+
+// The library's state is process-wide: this ends the sound of every control. m_channel keeps
+// its value; the library refuses the stale handle from then on.
+void COrvexCtrl::freeBass() { BASS_Free(); }

@@ -1,0 +1,50 @@
+#pragma once
+
+// Expands a compressed sound into a 16-bit PCM WAV file beside it, through the audio library's
+// decoding streams. The control and the console tool share this routine; they differ in how
+// they report, whether they apply a gain, and when they test the stream's activity.
+//
+// The WAV is written under a temporary name in the destination's folder and renamed into place
+// only when it is complete, so an interrupted expansion never leaves a WAV behind for later
+// expansions to refuse to replace.
+
+#include "platform/audio/bass.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace expand {
+
+// What ExpandToWav returns: 0 when the destination exists already (nothing is decoded), 1 in
+// every other case, success and failure alike.
+constexpr int32_t kDestinationExists = 0;
+constexpr int32_t kExpanded = 1;
+
+constexpr DWORD kDecodeBufferBytes = 20000;
+
+struct ExpansionStyle {
+    // Reports a failure to the user (message box or console); the text is given exactly.
+    std::function<void(const std::string&)> report;
+    // Texts reported; an empty text reports nothing.
+    std::string sourceFailed;      // the source does not open as a stream ("%u" = handle)
+    std::string destinationExists; // the destination is there already
+    std::string cannotSave;        // the destination cannot be created
+    // Called once the decoding stream has opened, before the destination is looked at.
+    std::function<void(HSTREAM stream, QWORD length)> opened;
+    // When set, every 16-bit sample is scaled by this gain (clamped to -32767 .. 32767).
+    const float* gain = nullptr;
+    // The tool tests the stream's activity before every read, the control after.
+    bool testActivityFirst = false;
+};
+
+int32_t ExpandToWav(const std::string& source, const std::string& destination,
+                    const ExpansionStyle& style);
+
+// The 44-byte header of a 16-bit (or 8-bit) PCM WAV with both sizes 0.
+void WriteWavHeader(uint8_t (&header)[44], const BASS_CHANNELINFO& info);
+
+// The gain step, over the whole 16-bit samples of `bytes` bytes of data.
+void ApplyGain(uint8_t* data, DWORD bytes, float gain);
+
+} // namespace expand

@@ -1,0 +1,22 @@
+#pragma once
+
+// Truncation toward zero of a double into an integer type, saturating where the value lies
+// outside the type (a cast would be undefined there) and giving 0 for NaN.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace playback {
+
+template <class T> T Truncate(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (value >= double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return T(value);
+}
+
+} // namespace playback

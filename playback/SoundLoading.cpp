@@ -1,0 +1,147 @@
+// SetURL: a new sound with its companion files, its slice tables and its first slice-end sync.
+
+#include "control/OrvexCtrl.h"
+#include "playback/Conversions.h"
+
+#include <cmath>
+
+namespace {
+constexpr size_t kExtensionLength = 3;
+constexpr double kSecondsPerSample = 1.0 / 44100;
+constexpr double kSecondsPerLengthUnit = 1.0 / 300;
+constexpr const char* kLoadFailedMessage = "Unable to load sound file.";
+// Fractions of a pass at or below this count as no start point, compared as the display does.
+constexpr float kStartThreshold = 0.1f;
+} // namespace
+
+short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOOL bMono) {
+    strURL = url;
+    m_altSoundFilename = strURL;
+    if (strURL.size() < kExtensionLength + 1)
+        return 0;
+
+    DWORD flags = 0;
+    bSliceOrder = 0;
+    DisplayOrderPos = 0;
+    LastDrawnPos = 0.0f;
+
+    const float r = bMono ? CyclePhase() : 0.0f;
+
+    // The old stream goes now, before the tables it reads are rebuilt: once the library has
+    // freed it, its slice-end sync is not running and will not run again.
+    BASS_MusicFree(m_channel);
+    BASS_StreamFree(m_channel);
+    m_channel = 0;
+
+    ReadCompanionFiles();
+    ReadAdjustmentFile();
+    bVariable = BuildSliceTables();
+
+    // A variable sound is looped by the sequencer, not by the library.
+    if (bLoop && !bVariable)
+        flags = BASS_SAMPLE_LOOP;
+
+    m_channel = BASS_StreamCreateFile(FALSE, m_altSoundFilename.c_str(), 0, 0, flags);
+    if (m_channel == 0) {
+        const size_t keep = m_altSoundFilename.size() >= kExtensionLength
+                                ? m_altSoundFilename.size() - kExtensionLength
+                                : 0;
+        const std::string mp3 = m_altSoundFilename.substr(0, keep) + "mp3";
+        const float speed = propSpeed;
+        propSpeed = 1.0f; // the expansion's gain
+        ExpandSoundFile(mp3, m_altSoundFilename);
+        propSpeed = speed;
+        m_channel = BASS_StreamCreateFile(FALSE, m_altSoundFilename.c_str(), 0, 0, flags);
+    }
+    if (m_channel == 0) {
+        MessageBox(kLoadFailedMessage);
+        return kLoadFailed;
+    }
+
+    if (!bVariable)
+        SampleLength = SampleLength * 0.5;
+    const double seconds =
+        nSamples != 0.0 ? nSamples * kSecondsPerSample : SampleLength * kSecondsPerLengthUnit;
+    nLoopBytes = int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
+                                        : BASS_StreamGetLength(m_channel));
+    if (nSourceBytes == 0)
+        nSourceBytes = nLoopBytes;
+
+    if (bLoop && bHasSlot)
+        PlaceStart(bMono, r);
+
+    nLoopsLoaded = nLoops;
+    BASS_ChannelGetInfo(m_channel, &ChannelInfo);
+    LoadedChannelInfo = ChannelInfo;
+    return 0;
+}
+
+// Where in its cycle the sound still loaded has got to, undoing its re-timing: r in (0, 1] for
+// any positive phase; 0 for one that cannot be worked out.
+float COrvexCtrl::CyclePhase() {
+    const int64_t position = int64_t(BASS_ChannelGetPosition(m_channel));
+    const double p = double(position) / double(nSourceBytes);
+    int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
+    while (q > 0 && p < double(SliceGrid[q]))
+        --q;
+    const float t0 = SliceGrid[q];
+    const float d = float(p - double(t0));
+    const double u = double(d) / double(SpeedFactor()) + double(t0);
+    float r = float(u * double(nLoopsLoaded));
+    if (!std::isfinite(r))
+        return 0.0f;
+    // Subtracting 1 until r is at most 1, done in one exact step so that no value can make it
+    // run for ever (above 2^24 a float minus 1 is the same float).
+    if (r > 1.0f)
+        r = float(double(r) - (std::ceil(double(r)) - 1.0));
+    return r;
+}
+
+void COrvexCtrl::PlaceStart(bool bMono, float r) {
+    if (!bMono && !(StartFraction > kStartThreshold)) {
+        // Tables were built with the step before step 0, so this one step places the stream at
+        // step 0's slice and sets the sync for its end.
+        SliceSyncProc(0, m_channel, 0, DWORD(nSlot));
+        return;
+    }
+
+    const double s = bMono ? double(r) : double(StartFraction);
+    const double Z = s / double(nLoops);
+    const int steps = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
+    int q = 0;
+    if (Z > double(SliceGrid[0])) {
+        while (q < steps) {
+            ++q;
+            if (!(Z > double(SliceGrid[q])))
+                break;
+        }
+    }
+
+    double f = 0.0;
+    if (!bMono && bVariable) {
+        // A click in the last beat starts the next pass.
+        if (q >= steps)
+            q = 0;
+        f = double(SliceStarts[PlayedSlice(uint16_t(q))]);
+    } else {
+        if (q > 0)
+            --q;
+        f = double(SpeedFactor()) * (Z - double(SliceGrid[q])) +
+            double(SliceStarts[PlayedSlice(uint16_t(q))]);
+    }
+    nCurrentStep.store(uint16_t(q), std::memory_order_relaxed);
+
+    const float L = float(nSourceBytes);
+    if (!BASS_ChannelSetPosition(m_channel, QWORD(playback::Truncate<int64_t>(f * double(L)))))
+        BASS_ChannelSetPosition(m_channel, 0);
+
+    const int64_t jump =
+        playback::Truncate<int64_t>(double(SliceStarts[PlayedSlice(uint16_t(q))]) * double(L));
+    const double length = double(SliceGrid[q + 1]) - double(SliceGrid[q]);
+    const int64_t end = playback::Truncate<int64_t>(double(SpeedFactor()) * length *
+                                                        double(nLoopBytes) +
+                                                    double(jump));
+    hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
+                                    &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
+                std::memory_order_relaxed);
+}
