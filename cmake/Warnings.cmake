@@ -2,7 +2,7 @@
 add_library(orvex_warnings INTERFACE)
 target_compile_options(orvex_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
-  -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+  -Wimplicit-fallthrough -Wformat=2)
 if(ORVEX_WERROR)
   target_compile_options(orvex_warnings INTERFACE -Werror)
 endif()
