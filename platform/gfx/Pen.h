@@ -9,11 +9,12 @@ enum class PenStyle { Solid };
 // A pen draws lines `Width()` pixels wide; a width below 1 draws as 1.
 //
 // A line is the row of pixels nearest to the ideal line between its two points, one pixel per step
-// along its longer axis. A pen of width 1 draws that row without the end point, so that lines drawn
-// one after another meet without drawing the shared point twice. A wider pen draws both points and
-// widens the row across its longer axis, centred on it: for width 2 the second pixel falls on the
-// lower-coordinate side, so a vertical (or steep) line at x covers columns x - 1 and x, and a
-// horizontal (or flat) line at y covers rows y - 1 and y. In general, width w covers offsets
+// along its longer axis; at a tie (exactly half-way) the pixel farther from the start point wins. A
+// pen of width 1 draws that row without the end point, so that lines drawn one after another meet
+// without drawing the shared point twice. A wider pen draws both points and widens the row across
+// its longer axis, centred on it: for width 2 the second pixel falls on the lower-coordinate side,
+// so a vertical (or steep) line at x covers columns x - 1 and x, and a horizontal (or flat) line at
+// y covers rows y - 1 and y. In general, width w covers offsets
 // -(w / 2) .. w - 1 - w / 2 across the line.
 class Pen {
 public:
