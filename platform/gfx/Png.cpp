@@ -14,6 +14,12 @@ namespace {
 // libpng reports errors by longjmp. Each function that calls setjmp keeps every object with a
 // destructor in its caller, so the jump skips only libpng's own frames.
 
+// Failures are reported by the result; libpng's own messages would only clutter the console.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
 struct WriteJob {
     const Bitmap* bitmap;
     FILE* file;
@@ -106,7 +112,8 @@ bool WritePng(const Bitmap& bitmap, const std::string& path) {
     if (file == nullptr) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool written = false;
     if (info != nullptr) {
@@ -123,7 +130,8 @@ std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         return std::nullopt;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     ReadJob job;
     job.bytes = bytes;
