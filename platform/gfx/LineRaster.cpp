@@ -48,11 +48,18 @@ void RasterizeLine(Bitmap& bitmap, Point from, Point to, int width, Color color)
         first = std::max(first, major0 - (majorSize - 1));
         last = std::min(last, major0);
     }
+    if (first > last) {
+        return;
+    }
+    // The nearest pixel to the ideal line at step t is minor0 + floor((2 t e + n) / 2n) across it
+    // (e the minor extent, n the steps; a tie goes away from the start point). Divide once for
+    // the first step inside, then carry the remainder step by step.
+    const int64_t denominator = 2 * std::max<int64_t>(steps, 1);
+    const Wide numerator = Wide(2) * first * minorExtent + steps;
+    int64_t offset = int64_t(numerator / denominator);
+    int64_t remainder = int64_t(numerator % denominator);
     for (int64_t t = first; t <= last; ++t) {
         const int64_t major = major0 + majorStep * t;
-        // The nearest pixel to the ideal line; a tie goes away from the start point.
-        const int64_t offset =
-            steps == 0 ? 0 : int64_t((Wide(2) * t * minorExtent + steps) / (Wide(2) * steps));
         const int64_t minor = minor0 + minorSign * offset;
         const int64_t minorBegin = std::max<int64_t>(minor + across0, 0);
         const int64_t minorEnd = std::min<int64_t>(minor + across1, minorSize - 1);
@@ -62,6 +69,11 @@ void RasterizeLine(Bitmap& bitmap, Point from, Point to, int width, Color color)
             } else {
                 bitmap.Row(int(major))[m] = color;
             }
+        }
+        remainder += 2 * minorExtent; // below 2 denominator, since e <= n
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++offset;
         }
     }
 }

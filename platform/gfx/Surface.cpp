@@ -56,8 +56,15 @@ void Surface::FillRect(const Rect& rect, const Brush& brush) {
     if (left >= right) {
         return;
     }
-    for (int y = top; y < bottom; ++y) {
-        std::fill(bitmap_->Row(y) + left, bitmap_->Row(y) + right, brush.GetColor());
+    if (top >= bottom) {
+        return;
+    }
+    // One row by hand, the others copied from it: copying runs far faster than a fill loop.
+    Color* first = bitmap_->Row(top) + left;
+    std::fill(first, first + (right - left), brush.GetColor());
+    const size_t rowBytes = size_t(right - left) * sizeof(Color);
+    for (int y = top + 1; y < bottom; ++y) {
+        std::memcpy(bitmap_->Row(y) + left, first, rowBytes);
     }
 }
 

@@ -176,6 +176,40 @@ TEST(Line, IsClippedAtEveryEdgeWithTheSamePixelsInside) {
     }
 }
 
+// Clipping must not move a single pixel: every line drawn into a small window onto a large bitmap
+// shows exactly that part of the large picture, whatever its slope and direction.
+TEST(Line, ClippingLeavesThePixelsInsideWhereTheUnclippedLineHasThem) {
+    const int big = 48;
+    const int offset = 14;
+    const int small = 20;
+    for (int width = 1; width <= 2; ++width) {
+        const gfx::Pen pen(gfx::PenStyle::Solid, width, kInk);
+        for (int a = 0; a < big; a += 5) {
+            for (int b = 0; b < big; b += 3) {
+                const Point from{a, (a * 7) % big};
+                const Point to{b, big - 1 - (b * 11) % big};
+                gfx::Bitmap whole(big, big);
+                gfx::Surface wholeSurface(whole);
+                wholeSurface.SelectPen(&pen);
+                wholeSurface.MoveTo(from.x, from.y);
+                wholeSurface.LineTo(to.x, to.y);
+                gfx::Bitmap window(small, small);
+                gfx::Surface windowSurface(window);
+                windowSurface.SelectPen(&pen);
+                windowSurface.MoveTo(from.x - offset, from.y - offset);
+                windowSurface.LineTo(to.x - offset, to.y - offset);
+                for (int y = 0; y < small; ++y) {
+                    for (int x = 0; x < small; ++x) {
+                        ASSERT_EQ(window.Pixel(x, y), whole.Pixel(x + offset, y + offset))
+                            << "width " << width << " from (" << from.x << ", " << from.y
+                            << ") to (" << to.x << ", " << to.y << ") at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Line, LineToDrawsFromTheCurrentPositionAndMovesIt) {
     gfx::Bitmap viaLineTo(8, 6);
     gfx::Surface surface(viaLineTo);
