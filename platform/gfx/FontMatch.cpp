@@ -4,6 +4,14 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few hundred bytes once, while loading its configuration; that is not ours to
+// fix, and freeing its state at exit (FcFini) could pull it from under another user in the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace gfx {
 
 std::optional<FontFile> FindFontFile(std::string_view face, int weight) {
