@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Color.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

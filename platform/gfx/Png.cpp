@@ -1,0 +1,173 @@
+#include "platform/gfx/Png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+// libpng reports errors by longjmp. Each function that calls setjmp keeps every object with a
+// destructor in its caller, so the jump skips only libpng's own frames.
+
+// Failures are reported by the result; libpng's own messages would only clutter the console.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct WriteJob {
+    const Bitmap* bitmap;
+    FILE* file;
+    std::vector<uint8_t>* row;
+};
+
+bool WriteImage(png_structp png, png_infop info, const WriteJob* job) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const Bitmap& bitmap = *job->bitmap;
+    png_init_io(png, job->file);
+    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    uint8_t* row = job->row->data();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const Color* pixels = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            row[3 * x] = RedOf(pixels[x]);
+            row[3 * x + 1] = GreenOf(pixels[x]);
+            row[3 * x + 2] = BlueOf(pixels[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+struct ReadJob {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    std::vector<uint8_t> pixels; // RGB, 3 bytes a pixel
+    std::vector<png_bytep> rows;
+};
+
+void ReadBytes(png_structp png, png_bytep out, size_t count) {
+    auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    if (count > job->bytes.size() - job->offset) {
+        png_error(png, "truncated");
+    }
+    std::copy_n(job->bytes.data() + job->offset, count, out);
+    job->offset += count;
+}
+
+// Deflate cannot expand data by more than about 1032 to 1, so an image that claims more pixels than
+// its bytes can hold is refused before anything is allocated for it.
+constexpr uint64_t kMaxInflation = 1100;
+
+bool DecodeImage(png_structp png, png_infop info, ReadJob* job) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_read_fn(png, job, ReadBytes);
+    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+    png_read_info(png, info);
+    job->width = png_get_image_width(png, info);
+    job->height = png_get_image_height(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const uint64_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != uint64_t(job->width) * 3 ||
+        rowBytes * job->height > (uint64_t(job->bytes.size()) + 1024) * kMaxInflation) {
+        return false;
+    }
+    job->pixels.resize(size_t(rowBytes) * job->height);
+    job->rows.resize(job->height);
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+        job->rows[y] = job->pixels.data() + size_t(y) * size_t(rowBytes);
+    }
+    png_read_image(png, job->rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool WritePng(const Bitmap& bitmap, const std::string& path) {
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info != nullptr) {
+        std::vector<uint8_t> row(size_t(bitmap.Width()) * 3);
+        const WriteJob job{&bitmap, file, &row};
+        written = WriteImage(png, info, &job);
+    }
+    png_destroy_write_struct(&png, &info);
+    // A failed close (a full disk, say) loses the end of the file.
+    return std::fclose(file) == 0 && written;
+}
+
+std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        return std::nullopt;
+    }
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    ReadJob job;
+    job.bytes = bytes;
+    const bool decoded = info != nullptr && DecodeImage(png, info, &job);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    Bitmap bitmap(int(job.width), int(job.height));
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* source = job.rows[size_t(y)];
+        Color* target = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            target[x] = Rgb(source[3 * x], source[3 * x + 1], source[3 * x + 2]);
+        }
+    }
+    return bitmap;
+}
+
+std::optional<Bitmap> ReadPng(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::streamoff fileBytes = file.tellg();
+    // The largest image accepted fits well within this, even stored uncompressed.
+    constexpr std::streamoff kMaxFileBytes = std::streamoff(kMaxPngSide) * kMaxPngSide * 8 + 4096;
+    if (fileBytes <= 0 || fileBytes > kMaxFileBytes) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(fileBytes));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), fileBytes)) {
+        return std::nullopt;
+    }
+    return DecodePng(bytes);
+}
+
+} // namespace gfx
