@@ -2,6 +2,7 @@
 
 #include "hosts/orvex-host/FieldDump.h"
 #include "hosts/orvex-host/JsonWriter.h"
+#include "platform/gfx/Surface.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -288,7 +289,8 @@ void ScriptRunner::AdvanceTo(uint64_t ms) {
 void ScriptRunner::PaintInvalidated() {
     for (auto& hosted : controls_)
         if (hosted && hosted->control && hosted->window.TakeInvalid()) {
-            // Painting arrives with the drawing surface; until then the request is consumed.
+            gfx::Surface target(hosted->window.Pixels());
+            hosted->control->Paint(target, hosted->window.GetClientRect());
         }
 }
 

@@ -4,6 +4,7 @@
 
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "platform/framework/ControlSite.h"
+#include "platform/gfx/Bitmap.h"
 
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ public:
         return was;
     }
     int InvalidationCount() const { return invalidations_; }
+    // The window's pixels as the host shows them.
+    gfx::Bitmap& Pixels() { return pixels_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -61,6 +64,7 @@ private:
     bool exists_ = false;
     bool invalid_ = false;
     int invalidations_ = 0;
+    gfx::Bitmap pixels_;
 };
 
 } // namespace host
