@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace gfx {
@@ -169,6 +171,46 @@ private:
 
 public:
     // --- Beat maps and slice tables (beatmaps/) -----------------------------------------
+
+    // What became of one companion file at the last lookup; kept for the inspector only.
+    enum class CompanionStatus : uint8_t {
+        NotTried, // the lookup stopped before this file
+        Absent,   // did not open
+        Read,
+        Rejected, // a MIDI chunk tag did not match; the lookup went on as if it had been read
+        NoBeats,  // a MIDI map with no note-on after time 0: treated as absent
+    };
+    struct CompanionFileReport {
+        std::string path;
+        CompanionStatus status = CompanionStatus::NotTried;
+        uint64_t bytes = 0; // length of the file, when it opened
+    };
+    struct CompanionReport {
+        CompanionFileReport xpp, mid, xp2, xp3, xpa;
+    };
+    CompanionReport companionReport; // diagnostics, not persisted
+
+    void ReadCompanionFiles();
+    CompanionStatus ReadBeatMapFile(framework::File& file, float* map);
+    void ReadSliceOrderFile(framework::File& file, uint16_t* order);
+    void ReadAdjustmentFile();
+    BOOL BuildSliceTables();
+    void SetSlice(float value, short index);
+    VARIANT_BOOL IsVariable();
+
+    // The readers' bodies over bytes in memory (the file readers and the fuzz targets use them).
+    CompanionStatus ReadBeatMapBytes(std::span<const uint8_t> bytes, float* map);
+    void ReadSliceOrderBytes(std::span<const uint8_t> bytes, uint16_t* order);
+    void ReadAdjustmentBytes(std::span<const uint8_t> bytes);
+
+    // Bounded readers of the MIDI map: nothing when the value does not lie wholly inside
+    // `bytes`; the cursor advances only on success.
+    static std::optional<uint32_t> ReadBigEndian32(size_t& cursor, std::span<const uint8_t> bytes);
+    static std::optional<uint32_t> ReadVarLength(size_t& cursor, std::span<const uint8_t> bytes);
+
+    // strURL without its last three characters: the stem of every companion file name.
+    std::string CompanionBase() const;
+
     // --- Display (display/) -------------------------------------------------------------
 
     void setBeats(short nGroup, short nSize);

@@ -33,7 +33,9 @@ framework::DispatchMap BuildDispatchMap() {
 
     b.Method(53, "SetEndTime", VarType::Empty, &C::SetEndTime, {VarType::Long})
         .Method(54, "GetStartTime", VarType::Long, &C::GetStartTime)
-        .Method(55, "SetStartTime", VarType::Empty, &C::SetStartTime, {VarType::Long});
+        .Method(55, "SetStartTime", VarType::Empty, &C::SetStartTime, {VarType::Long})
+        .Method(66, "SetSlice", VarType::Empty, &C::SetSlice, {VarType::Float, VarType::Short})
+        .Method(67, "IsVariable", VarType::Bool, &C::IsVariable);
     return map;
 }
 

@@ -16,7 +16,7 @@ public:
     VirtualWindow(VirtualTimers& timers, std::function<uint64_t()> now,
                   std::function<void(const std::string&)> messageBox, int width, int height)
         : timers_(timers), now_(std::move(now)), messageBox_(std::move(messageBox)), width_(width),
-          height_(height) {}
+          height_(height), pixels_(width, height) {}
     ~VirtualWindow() override { timers_.StopAll(this); }
 
     void Create() { exists_ = true; }

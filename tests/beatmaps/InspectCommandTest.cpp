@@ -1,0 +1,104 @@
+// The inspector's one line of JSON over a folder of companion files.
+
+#include "hosts/orvex-host/InspectCommand.h"
+#include "tests/support/MidiWriter.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using testsupport::BeatMapFile;
+
+struct InspectRun {
+    int status;
+    std::string out, err;
+};
+
+InspectRun Inspect(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = host::RunInspect(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(InspectCommand, ReportsEveryCompanionFileAndTheTables) {
+    testsupport::TempDir dir;
+    const std::string xpp = BeatMapFile({0, 480, 960, 1440, 1920});
+    const std::string xp2 = BeatMapFile({0, 640, 1920});
+    testsupport::WriteFile(dir.File("teen.xpp"), xpp);
+    testsupport::WriteFile(dir.File("teen.mid"), BeatMapFile({0, 480}));
+    testsupport::WriteFile(dir.File("teen.xp2"), xp2);
+    testsupport::WriteFile(dir.File("teen.xp3"), "BOLS 9000 120 3 1");
+    testsupport::WriteFile(dir.File("teen.xpa"), "0 100 0 0 1 40");
+    const std::string d = dir.Path().string() + "/";
+
+    const InspectRun run = Inspect({d + "teen.wav", "--loops", "2", "--beats", "4"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string expected =
+        "{\"sound\":\"" + d + "teen.wav\",\"nLoops\":2,\"nLoopCount\":4,\"files\":{" +
+        "\"xpp\":{\"path\":\"" + d +
+        "teen.xpp\",\"status\":\"read\",\"bytes\":" + std::to_string(xpp.size()) + "}," +
+        "\"mid\":{\"path\":\"" + d + "teen.mid\",\"status\":\"not tried\"}," +
+        "\"xp2\":{\"path\":\"" + d +
+        "teen.xp2\",\"status\":\"read\",\"bytes\":" + std::to_string(xp2.size()) + "}," +
+        "\"xp3\":{\"path\":\"" + d + "teen.xp3\",\"status\":\"read\",\"bytes\":17}," +
+        "\"xpa\":{\"path\":\"" + d + "teen.xpa\",\"status\":\"read\",\"bytes\":14}}," +
+        "\"bSliceOrder\":true," +
+        "\"BeatMap\":[0,0.25,0.5,0.75,1],\"AltBeatMap\":[0,0.333333343,1]," +
+        "\"SliceOrder\":[3,1],\"nSourceBytes\":9000,\"fMaxSpeed\":1.19999993," +
+        "\"m_altSoundFilename\":\"" + d + "BOLS.wav\"," +
+        "\"nSnapDivisions\":1,\"fSnapThreshold\":0,\"nAdjustScale\":100,\"nAdjustLast\":1," +
+        "\"AdjustIndex\":[0,1],\"AdjustValue\":[0,40]," +
+        "\"SliceStarts\":[0,0.25,0.5,0.75,1],\"SliceGrid\":[0,0.400000006,1]," +
+        "\"nSourceSlices\":4,\"nGridSteps\":2,\"bVariable\":true}\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(InspectCommand, AbsentAndRejectedFilesAreReported) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("bad.xpp"), "MThx, not a map");
+    const std::string d = dir.Path().string() + "/";
+
+    InspectRun run = Inspect({d + "bad.wav"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"xpp\":{\"path\":\"" + d +
+                           "bad.xpp\",\"status\":\"rejected\","
+                           "\"bytes\":15}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"xp2\":{\"path\":\"" + d + "bad.xp2\",\"status\":\"absent\"}"),
+              std::string::npos)
+        << run.out;
+
+    run = Inspect({d + "nothing.wav"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"status\":\"absent\"},\"mid\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"BeatMap\":[0,1],\"AltBeatMap\":[],\"SliceOrder\":[0]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"bVariable\":false}"), std::string::npos) << run.out;
+}
+
+TEST(InspectCommand, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--loops", "2"},
+        {"a.wav", "--loops"},
+        {"a.wav", "--beats", "x"},
+        {"a.wav", "--beats", "40000"},
+        {"a.wav", "b.wav"},
+        {"a.wav", "--speed", "1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const InspectRun run = Inspect(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: orvex-host inspect SOUND"), std::string::npos);
+    }
+}
+
+} // namespace
