@@ -1,5 +1,6 @@
 // orvex-host: what a person runs. `run SCRIPT` runs an automation script in virtual time.
 
+#include "hosts/orvex-host/InspectCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 
 #include <fstream>
@@ -10,7 +11,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvex-host run SCRIPT|-      run an automation script in virtual time\n";
+    "usage: orvex-host run SCRIPT|-                    run an automation script in virtual time\n"
+    "       orvex-host inspect SOUND [--loops N] [--beats N]\n"
+    "                                                  read SOUND's companion files, print JSON\n";
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -34,6 +37,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "run")
         return RunScript(args[1]);
+    if (!args.empty() && args[0] == "inspect")
+        return host::RunInspect({args.begin() + 1, args.end()}, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }
