@@ -57,6 +57,8 @@ typedef DWORD HSYNC;
 #define BASS_ERROR_INIT 8      // BASS_Init has not succeeded
 #define BASS_ERROR_ALREADY 14  // already initialised
 #define BASS_ERROR_ILLPARAM 20 // an illegal parameter
+#define BASS_ERROR_DEVICE 23   // no such device number
+#define BASS_ERROR_NOPLAY 24   // the channel is not playing
 #define BASS_ERROR_NOTAVAIL 37 // not available on this channel or device
 #define BASS_ERROR_DECODE 38   // the channel is a decoding channel and cannot be played
 #define BASS_ERROR_FILEFORM 41 // the file's format is not recognised
@@ -71,7 +73,17 @@ typedef struct BASS_CHANNELINFO {
     DWORD origres; // original resolution in bits (informational)
 } BASS_CHANNELINFO;
 
+// BASS_CHANNELINFO ctype: the container the stream was decoded from (informational).
+#define BASS_CTYPE_STREAM_WAV 0x10001
+#define BASS_CTYPE_STREAM_AIFF 0x10002
+#define BASS_CTYPE_STREAM_FLAC 0x10003
+#define BASS_CTYPE_STREAM_OGG 0x10004
+#define BASS_CTYPE_STREAM_MP3 0x10005
+#define BASS_CTYPE_STREAM_OTHER 0x10006
+
 // Runs on the mixing thread for BASS_SYNC_MIXTIME syncs: no allocation, no I/O, no waiting.
+// BASS_SYNC_POS syncs without BASS_SYNC_MIXTIME are run there as well. On a decoding channel
+// the callback runs inside BASS_ChannelGetData, on the caller's thread.
 typedef void SYNCPROC(HSYNC handle, DWORD channel, DWORD data, DWORD user);
 
 DWORD BASS_GetVersion(void);

@@ -1,0 +1,407 @@
+#include "platform/audio/Channel.h"
+
+#include "platform/audio/Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace audio::detail {
+namespace {
+
+constexpr int64_t kNoFrame = std::numeric_limits<int64_t>::max();
+constexpr float kFracScale = 1.0f / 4294967296.0f;
+
+} // namespace
+
+Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate)
+    : handle_(handle), sound_(std::move(sound)), length_(sound_.Frames()),
+      outputRate_(outputRate ? outputRate : sound_.rate),
+      decode_((flags & BASS_STREAM_DECODE) != 0), loop_((flags & BASS_SAMPLE_LOOP) != 0),
+      rate_(sound_.rate), step_(StepFor(rate_)) {}
+
+BASS_CHANNELINFO Channel::Info() const {
+    BASS_CHANNELINFO info{};
+    info.freq = sound_.rate;
+    info.chans = sound_.channels;
+    info.flags = (loop_ ? BASS_SAMPLE_LOOP : 0u) | (decode_ ? BASS_STREAM_DECODE : 0u);
+    info.ctype = sound_.containerType;
+    info.origres = sound_.originalBits;
+    return info;
+}
+
+void Channel::Play(bool restart) {
+    if (restart || ended_) {
+        frame_ = 0;
+        frac_ = 0;
+        ended_ = false;
+        DisarmAll();
+        ArmRange(0, 0);
+    }
+    playing_ = true;
+}
+
+bool Channel::HasDataLeft() const {
+    if ((loop_ && length_ > 0) || frame_ < length_)
+        return true;
+    for (size_t i = 0; i < syncCount_; ++i)
+        if (syncs_[i].armed || syncs_[i].frame > frame_)
+            return true;
+    return false;
+}
+
+int64_t Channel::ReaderFrame() const {
+    return std::min(frame_, length_);
+}
+
+bool Channel::SetReaderFrame(int64_t frame) {
+    if (frame < 0 || frame > length_)
+        return false;
+    DisarmAll();
+    frame_ = frame;
+    ended_ = false;
+    // A jump from a sync callback keeps what the reader had passed beyond the sync.
+    ArmRange(frame_, frame_ + lead_);
+    return true;
+}
+
+uint64_t Channel::StepFor(double hz) const {
+    return uint64_t(std::llround(hz / double(outputRate_) * double(kUnitStep)));
+}
+
+void Channel::SetRate(double hz) {
+    rateSlide_.active = false;
+    rate_ = hz;
+    step_ = StepFor(hz);
+}
+
+void Channel::SetVolume(double volume) {
+    volumeSlide_.active = false;
+    stopAtSlideEnd_ = false;
+    volume_ = volume;
+}
+
+void Channel::SetPan(double pan) {
+    panSlide_.active = false;
+    pan_ = pan;
+}
+
+void Channel::SlideRate(double hz, int64_t frames) {
+    if (frames <= 0)
+        return SetRate(hz);
+    rateSlide_ = Slide{true, Rate(), hz, frames, 0};
+}
+
+void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
+    if (frames <= 0) {
+        SetVolume(volume);
+        if (stopAtEnd)
+            playing_ = false;
+        return;
+    }
+    volumeSlide_ = Slide{true, Volume(), volume, frames, 0};
+    stopAtSlideEnd_ = stopAtEnd;
+}
+
+void Channel::SlidePan(double pan, int64_t frames) {
+    if (frames <= 0)
+        return SetPan(pan);
+    panSlide_ = Slide{true, Pan(), pan, frames, 0};
+}
+
+bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
+    if (syncCount_ == syncs_.size())
+        return false;
+    // A sync at the reader's position fires before the next frame is mixed.
+    const bool armed = frame >= frame_ && frame <= frame_ + lead_;
+    syncs_[syncCount_++] = Sync{handle, frame, proc, user, armed};
+    return true;
+}
+
+bool Channel::RemoveSync(HSYNC handle) {
+    for (size_t i = 0; i < syncCount_; ++i) {
+        if (syncs_[i].handle == handle) {
+            std::copy(syncs_.begin() + long(i) + 1, syncs_.begin() + long(syncCount_),
+                      syncs_.begin() + long(i));
+            --syncCount_;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::ArmRange(int64_t first, int64_t last) {
+    for (size_t i = 0; i < syncCount_; ++i)
+        if (syncs_[i].frame >= first && syncs_[i].frame <= last)
+            syncs_[i].armed = true;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::DisarmAll() {
+    for (size_t i = 0; i < syncCount_; ++i)
+        syncs_[i].armed = false;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+int64_t Channel::NextSyncAfter(int64_t frame) const {
+    int64_t next = kNoFrame;
+    for (size_t i = 0; i < syncCount_; ++i)
+        if (syncs_[i].frame > frame && syncs_[i].frame < next)
+            next = syncs_[i].frame;
+    return next;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// Fires the armed syncs in position order (ties in the order they were set). The callback may
+// move the reader, set and remove syncs, pause or free the channel: all of it acts at once.
+void Channel::FireDue(int& firings) {
+    int64_t reached = frame_ + lead_;
+    for (;;) {
+        Sync* due = nullptr;
+        for (size_t i = 0; i < syncCount_; ++i) {
+            Sync& s = syncs_[i];
+            if (s.armed && (!due || s.frame < due->frame))
+                due = &s;
+        }
+        if (!due)
+            break;
+        if (firings >= kMaxFiringsWithoutFrame) {
+            DisarmAll();
+            break;
+        }
+        ++firings;
+        due->armed = false;
+        frame_ = due->frame;
+        lead_ = reached - due->frame;
+        const HSYNC sync = due->handle;
+        SYNCPROC* proc = due->proc;
+        const DWORD user = due->user;
+        proc(sync, handle_, 0, user);
+        reached = frame_ + lead_;
+        if (freed_)
+            break;
+    }
+    frame_ = reached;
+    lead_ = 0;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+bool Channel::Prepare() {
+    int firings = 0;
+    for (;;) {
+        FireDue(firings);
+        if (freed_ || (!decode_ && !playing_))
+            return false;
+        if (frame_ < length_)
+            return true;
+        if (loop_ && length_ > 0) {
+            frame_ %= length_;
+            if (firings < kMaxFiringsWithoutFrame)
+                ArmRange(0, frame_);
+            continue;
+        }
+        // Past the end without the loop flag: silence up to the next sync, if there is one.
+        if (NextSyncAfter(frame_) != kNoFrame)
+            return true;
+        frame_ = length_;
+        frac_ = 0;
+        ended_ = true;
+        playing_ = false;
+        return false;
+    }
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+int64_t Channel::SegmentLimit() const {
+    int64_t limit = NextSyncAfter(frame_);
+    if (frame_ < length_)
+        limit = std::min(limit, length_);
+    return limit;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+size_t Channel::SlideBound(size_t frames) const {
+    for (const Slide* s : {&rateSlide_, &volumeSlide_, &panSlide_})
+        if (s->active)
+            frames = std::min(frames, size_t(s->total - s->done));
+    return frames;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::AdvanceSlides(int64_t frames) {
+    if (rateSlide_.active && (rateSlide_.done += frames) >= rateSlide_.total)
+        SetRate(rateSlide_.to);
+    if (panSlide_.active && (panSlide_.done += frames) >= panSlide_.total)
+        SetPan(panSlide_.to);
+    if (volumeSlide_.active && (volumeSlide_.done += frames) >= volumeSlide_.total) {
+        const bool stop = stopAtSlideEnd_;
+        SetVolume(volumeSlide_.to);
+        if (stop)
+            playing_ = false;
+    }
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+int16_t Channel::SampleAt(int64_t frame, uint32_t channel) const {
+    if (frame < 0 || frame >= length_) {
+        if (!loop_ || length_ == 0)
+            return 0;
+        frame %= length_;
+        if (frame < 0)
+            frame += length_;
+    }
+    return sound_.samples[size_t(frame) * sound_.channels + channel];
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// Balance: the far side is turned down, the near side stays whole, so centre is unity.
+void Channel::GainsAt(int64_t k, float& left, float& right) const {
+    const double volume =
+        volumeSlide_.active ? volumeSlide_.ValueAt(volumeSlide_.done + k) : volume_;
+    const double pan = panSlide_.active ? panSlide_.ValueAt(panSlide_.done + k) : pan_;
+    left = float(volume * (pan > 0.0 ? 1.0 - pan : 1.0));
+    right = float(volume * (pan < 0.0 ? 1.0 + pan : 1.0));
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
+    if (frame_ >= length_)
+        return; // the silence past the end
+    const uint32_t channels = sound_.channels;
+    const uint32_t right = channels > 1 ? 1 : 0;
+    const int16_t* src = sound_.samples.data() + size_t(frame_) * channels;
+    float gl, gr;
+    GainsAt(0, gl, gr);
+    for (size_t i = 0; i < frames; ++i, src += channels) {
+        if constexpr (kVaryingGain)
+            GainsAt(int64_t(i), gl, gr);
+        mix[2 * i] += float(src[0]) * gl;
+        mix[2 * i + 1] += float(src[right]) * gr;
+    }
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// Four-point cubic interpolation at a fractional reader position; stops early once the reader
+// reaches `limit` (a sync or the end), so that it can be handled before the next frame.
+template <bool kVaryingGain>
+size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
+    const uint32_t channels = sound_.channels;
+    const uint32_t right = channels > 1 ? 1 : 0;
+    const int16_t* data = sound_.samples.data();
+    float gl, gr;
+    GainsAt(0, gl, gr);
+    uint64_t step = step_;
+    size_t i = 0;
+    while (i < frames) {
+        if constexpr (kVaryingGain)
+            GainsAt(int64_t(i), gl, gr);
+        if (rateSlide_.active)
+            step = StepFor(rateSlide_.ValueAt(rateSlide_.done + int64_t(i)));
+        const float t = float(frac_) * kFracScale;
+        float l, r;
+        if (frame_ >= 1 && frame_ + 2 < length_) {
+            const int16_t* p = data + size_t(frame_ - 1) * channels;
+            l = CubicAt(p[0], p[channels], p[2 * channels], p[3 * channels], t);
+            r = CubicAt(p[right], p[channels + right], p[2 * channels + right],
+                        p[3 * channels + right], t);
+        } else {
+            l = CubicAt(SampleAt(frame_ - 1, 0), SampleAt(frame_, 0), SampleAt(frame_ + 1, 0),
+                        SampleAt(frame_ + 2, 0), t);
+            r = CubicAt(SampleAt(frame_ - 1, right), SampleAt(frame_, right),
+                        SampleAt(frame_ + 1, right), SampleAt(frame_ + 2, right), t);
+        }
+        mix[2 * i] += l * gl;
+        mix[2 * i + 1] += r * gr;
+        ++i;
+        const uint64_t advanced = uint64_t(frac_) + (step & (kUnitStep - 1));
+        frame_ += int64_t(step >> 32) + int64_t(advanced >> 32);
+        frac_ = uint32_t(advanced);
+        if (frame_ >= limit)
+            break;
+    }
+    return i;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::AddMark(uint64_t outFrame, bool moving) {
+    marks_[markNext_] = PositionMark{outFrame, frame_, frac_, moving ? step_ : 0};
+    markNext_ = (markNext_ + 1) % marks_.size();
+    markCount_ = std::min(markCount_ + 1, marks_.size());
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMarks) {
+    size_t done = 0;
+    while (done < frames) {
+        if (!Prepare())
+            break;
+        const int64_t start = frame_;
+        const int64_t limit = SegmentLimit();
+        const size_t want = SlideBound(frames - done);
+        const bool varyingGain = volumeSlide_.active || panSlide_.active;
+        if (keepMarks)
+            AddMark(firstOutFrame + done, true);
+        size_t made;
+        if (step_ == kUnitStep && frac_ == 0 && !rateSlide_.active) {
+            made = size_t(std::min<int64_t>(int64_t(want), limit - frame_));
+            if (varyingGain)
+                MixCopy<true>(mix + 2 * done, made);
+            else
+                MixCopy<false>(mix + 2 * done, made);
+            frame_ += int64_t(made);
+        } else if (varyingGain) {
+            made = MixResampled<true>(mix + 2 * done, want, limit);
+        } else {
+            made = MixResampled<false>(mix + 2 * done, want, limit);
+        }
+        AdvanceSlides(int64_t(made));
+        ArmRange(start + 1, frame_);
+        done += made;
+    }
+    if (keepMarks && done < frames)
+        AddMark(firstOutFrame + done, false);
+}
+
+// Runs on the caller's thread with the engine lock held; the same reader as the mixer's.
+size_t Channel::Read(int16_t* out, size_t frames) {
+    const uint32_t channels = sound_.channels;
+    size_t done = 0;
+    while (done < frames) {
+        if (!Prepare())
+            break;
+        const int64_t start = frame_;
+        const size_t n = size_t(std::min<int64_t>(int64_t(frames - done), SegmentLimit() - frame_));
+        int16_t* to = out + done * channels;
+        if (frame_ < length_)
+            std::memcpy(to, sound_.samples.data() + size_t(frame_) * channels,
+                        n * channels * sizeof(int16_t));
+        else
+            std::memset(to, 0, n * channels * sizeof(int16_t));
+        frame_ += int64_t(n);
+        ArmRange(start + 1, frame_);
+        done += n;
+    }
+    return done;
+}
+
+int64_t Channel::FrameAtOutput(uint64_t outFrame) const {
+    if (!playing_ || markCount_ == 0)
+        return ReaderFrame();
+    const PositionMark* best = nullptr;
+    const PositionMark* oldest = nullptr;
+    for (size_t i = 0; i < markCount_; ++i) {
+        const PositionMark& m = marks_[i];
+        if (!oldest || m.outFrame < oldest->outFrame)
+            oldest = &m;
+        if (m.outFrame <= outFrame && (!best || m.outFrame >= best->outFrame))
+            best = &m;
+    }
+    if (!best)
+        return std::clamp<int64_t>(oldest->frame, 0, length_);
+    const uint64_t travelled = uint64_t(best->frac) + (outFrame - best->outFrame) * best->step;
+    return std::clamp<int64_t>(best->frame + int64_t(travelled >> 32), 0, length_);
+}
+
+} // namespace audio::detail

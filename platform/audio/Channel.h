@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/audio/PcmSound.h"
+#include "platform/audio/bass.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace audio::detail {
+
+constexpr size_t kMaxSyncsPerChannel = 128;
+// A callback that keeps setting a sync at the reader's position is fired this many times
+// before the reader mixes on.
+constexpr int kMaxFiringsWithoutFrame = 64;
+constexpr size_t kPositionMarks = 64;
+// The reader's step per output frame is fixed point with 32 fraction bits, so that a channel
+// at the output rate steps by exactly one frame and is copied bit-exact.
+constexpr uint64_t kUnitStep = uint64_t(1) << 32;
+
+struct Sync {
+    HSYNC handle = 0;
+    int64_t frame = 0;
+    SYNCPROC* proc = nullptr;
+    DWORD user = 0;
+    bool armed = false; // reached and not yet fired
+};
+
+// A linear change over a number of output frames.
+struct Slide {
+    bool active = false;
+    double from = 0.0;
+    double to = 0.0;
+    int64_t total = 0;
+    int64_t done = 0;
+
+    double ValueAt(int64_t k) const { return from + (to - from) * double(k) / double(total); }
+    double Current() const { return ValueAt(done); }
+};
+
+// Where the reader was at an output frame: the heard position of a real device is read from
+// these, so that it stays right across jumps.
+struct PositionMark {
+    uint64_t outFrame = 0;
+    int64_t frame = 0;
+    uint32_t frac = 0;
+    uint64_t step = 0;
+};
+
+// One stream: its decoded sound, the reader (position, syncs, loop wrap), the resampler and
+// the volume and pan stage. Every member function runs with the engine lock held.
+class Channel {
+public:
+    Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate);
+
+    HSTREAM Handle() const { return handle_; }
+    void SetHandle(HSTREAM handle) { handle_ = handle; }
+    bool IsDecode() const { return decode_; }
+    bool IsFreed() const { return freed_; }
+    void MarkFreed() { freed_ = true; }
+    int64_t Length() const { return length_; }
+    uint32_t FrameBytes() const { return 2 * sound_.channels; }
+    uint32_t SourceRate() const { return sound_.rate; }
+    BASS_CHANNELINFO Info() const;
+
+    bool IsPlaying() const { return playing_; }
+    void Play(bool restart);
+    void Pause() { playing_ = false; }
+    bool HasDataLeft() const;
+    void SetLoop(bool loop) { loop_ = loop; }
+    // The reader's frame, the length while it plays the silence past the end.
+    int64_t ReaderFrame() const;
+    // False (and nothing changes) beyond the end.
+    bool SetReaderFrame(int64_t frame);
+
+    void SetRate(double hz);
+    void SetVolume(double volume); // 0..1
+    void SetPan(double pan);       // -1..1
+    void SlideRate(double hz, int64_t frames);
+    void SlideVolume(double volume, int64_t frames, bool stopAtEnd);
+    void SlidePan(double pan, int64_t frames);
+    double Rate() const { return rateSlide_.active ? rateSlide_.Current() : rate_; }
+    double Volume() const { return volumeSlide_.active ? volumeSlide_.Current() : volume_; }
+    double Pan() const { return panSlide_.active ? panSlide_.Current() : pan_; }
+
+    // False when the channel holds as many syncs as it can.
+    bool AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user);
+    bool RemoveSync(HSYNC handle);
+
+    // Mixing thread: no allocation, no I/O, no waiting.
+    // Adds `frames` stereo frames of this channel to mix (interleaved floats). firstOutFrame
+    // numbers the first of them among everything the device has mixed; marks are kept only
+    // for a device whose heard position lags the reader.
+    void Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMarks);
+    // Decoding channels: copies up to `frames` frames in the channel's own format.
+    size_t Read(int16_t* out, size_t frames);
+    // The reader's frame at an output frame already mixed (from the marks).
+    int64_t FrameAtOutput(uint64_t outFrame) const;
+
+private:
+    bool Prepare(); // fires due syncs, wraps or ends; true when a frame can be produced
+    void FireDue(int& firings);
+    void ArmRange(int64_t first, int64_t last);
+    void DisarmAll();
+    int64_t NextSyncAfter(int64_t frame) const;
+    int64_t SegmentLimit() const;
+    size_t SlideBound(size_t frames) const;
+    void AdvanceSlides(int64_t frames);
+    uint64_t StepFor(double hz) const;
+    int16_t SampleAt(int64_t frame, uint32_t channel) const;
+    void AddMark(uint64_t outFrame, bool moving);
+    template <bool kVaryingGain> void MixCopy(float* mix, size_t frames);
+    template <bool kVaryingGain> size_t MixResampled(float* mix, size_t frames, int64_t limit);
+    void GainsAt(int64_t k, float& left, float& right) const;
+
+    HSTREAM handle_;
+    PcmSound sound_;
+    int64_t length_;
+    uint32_t outputRate_;
+    bool decode_;
+    bool loop_;
+    bool playing_ = false;
+    bool ended_ = false;
+    bool freed_ = false;
+
+    // Reader: a frame and a fraction of one. lead_ is non-zero only while a sync fires that
+    // the reader passed by that many frames within one output frame (rates above the output's).
+    int64_t frame_ = 0;
+    uint32_t frac_ = 0;
+    int64_t lead_ = 0;
+
+    double rate_;
+    uint64_t step_;
+    double volume_ = 1.0;
+    double pan_ = 0.0;
+    Slide rateSlide_;
+    Slide volumeSlide_;
+    Slide panSlide_;
+    bool stopAtSlideEnd_ = false;
+
+    std::array<Sync, kMaxSyncsPerChannel> syncs_{};
+    size_t syncCount_ = 0;
+
+    std::array<PositionMark, kPositionMarks> marks_{};
+    size_t markCount_ = 0;
+    size_t markNext_ = 0;
+};
+
+} // namespace audio::detail

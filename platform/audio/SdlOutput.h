@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace audio::detail {
+
+// The default output device through SDL2's audio (PipeWire, PulseAudio, ALSA, or whatever
+// SDL_AUDIODRIVER names): 16-bit stereo at the requested rate, pulled by SDL's own thread.
+class SdlOutput {
+public:
+    // Called on SDL's audio thread for every block it needs.
+    using RenderFn = void (*)(void* user, int16_t* out, size_t frames);
+
+    SdlOutput() = default;
+    ~SdlOutput();
+    SdlOutput(const SdlOutput&) = delete;
+    SdlOutput& operator=(const SdlOutput&) = delete;
+
+    // Opens the device paused; false when no device could be opened.
+    bool Open(uint32_t rate, RenderFn render, void* user);
+    void Start();
+    // Stops SDL's thread; no render call is running or will run once this returns.
+    void Close();
+    uint32_t BlockFrames() const { return blockFrames_; }
+
+private:
+    static void Callback(void* self, unsigned char* stream, int bytes);
+
+    uint32_t device_ = 0;
+    uint32_t blockFrames_ = 0;
+    RenderFn render_ = nullptr;
+    void* user_ = nullptr;
+};
+
+} // namespace audio::detail

@@ -1,0 +1,46 @@
+#include "platform/audio/SoundDecoder.h"
+
+#include "platform/audio/bass.h"
+
+#include <cstdio>
+#include <new>
+
+namespace audio::detail {
+namespace {
+
+// The start of an MPEG audio file: an ID3v2 tag or a frame sync word.
+bool LooksLikeMpeg(const unsigned char* head, size_t n) {
+    if (n >= 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
+        return true;
+    return n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
+} // namespace
+
+int DecodeSoundFile(const char* path, PcmSound& sound) {
+    if (path == nullptr)
+        return BASS_ERROR_FILEOPEN;
+    unsigned char head[4] = {};
+    size_t headSize = 0;
+    if (FILE* f = std::fopen(path, "rb")) {
+        headSize = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    } else {
+        return BASS_ERROR_FILEOPEN;
+    }
+    try {
+        bool isMpeg = false;
+        int result = DecodeWithSndfile(path, sound, isMpeg);
+        if (result == BASS_OK)
+            return BASS_OK;
+        // libsndfile may know MPEG too, but only libmpg123 removes the encoder's padding.
+        if (isMpeg || (result == BASS_ERROR_FILEFORM && LooksLikeMpeg(head, headSize)))
+            return DecodeMpeg(path, sound);
+        return result;
+    } catch (const std::bad_alloc&) {
+        sound = PcmSound{};
+        return BASS_ERROR_MEM;
+    }
+}
+
+} // namespace audio::detail
