@@ -73,6 +73,9 @@ ScriptRunner::~ScriptRunner() {
     for (auto& hosted : controls_)
         if (hosted)
             DestroyHosted(*hosted);
+    audio_.StopRecording();
+    // The library is process-wide; a run leaves it as it found it.
+    BASS_Free();
 }
 
 int ScriptRunner::Run(std::istream& script) {
@@ -128,6 +131,7 @@ bool ScriptRunner::Execute(const Args& args) {
             {"wait", &ScriptRunner::CmdWait},         {"save", &ScriptRunner::CmdSave},
             {"load", &ScriptRunner::CmdLoad},         {"reset", &ScriptRunner::CmdReset},
             {"modified", &ScriptRunner::CmdModified}, {"dump", &ScriptRunner::CmdDump},
+            {"record", &ScriptRunner::CmdRecord},
         };
     for (const auto& [name, handler] : commands)
         if (args[0] == name)
@@ -380,6 +384,13 @@ bool ScriptRunner::CmdDump(const Args& args) {
     json.EndObject();
     out_ << json.Text() << "\n";
     return true;
+}
+
+bool ScriptRunner::CmdRecord(const Args& args) {
+    if (args.size() != 2)
+        return Fail("usage: record FILE.wav");
+    std::string error;
+    return audio_.Record(Unquote(args[1]), error) || Fail(error);
 }
 
 bool SplitScriptLine(const std::string& line, std::vector<std::string>& words) {

@@ -4,6 +4,7 @@
 // comment; text values stand in double quotes. See the README for the commands.
 
 #include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
 #include "platform/framework/PropExchange.h"
@@ -51,6 +52,7 @@ private:
     bool CmdReset(const Args& args);
     bool CmdModified(const Args& args);
     bool CmdDump(const Args& args);
+    bool CmdRecord(const Args& args);
 
     void AdvanceTo(uint64_t ms);
     void PaintInvalidated();
@@ -58,6 +60,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    VirtualAudio audio_;
     VirtualTimers timers_;
     uint64_t nowMs_ = 0;
     framework::PropertyBag params_;

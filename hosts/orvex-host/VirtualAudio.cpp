@@ -1,0 +1,69 @@
+#include "hosts/orvex-host/VirtualAudio.h"
+
+#include "platform/audio/OutputDevice.h"
+
+#include <sndfile.h>
+
+namespace host {
+
+namespace {
+constexpr size_t kBlockFrames = 4096;
+constexpr int kOutputChannels = 2;
+constexpr uint32_t kDefaultRecordRate = 44100;
+} // namespace
+
+struct VirtualAudio::Recording {
+    SNDFILE* file = nullptr;
+    ~Recording() {
+        if (file != nullptr)
+            sf_close(file);
+    }
+};
+
+VirtualAudio::VirtualAudio() : block_(kBlockFrames * kOutputChannels) {
+    audio::SelectOutput(audio::OutputKind::Offline);
+}
+
+VirtualAudio::~VirtualAudio() = default;
+
+void VirtualAudio::Advance(uint64_t fromMs, uint64_t toMs) {
+    const uint32_t rate = audio::OutputRate();
+    if (rate != rate_) {
+        // Opened, closed or reopened since the last stretch: count from here.
+        rate_ = rate;
+        epochMs_ = fromMs;
+        framesMixed_ = 0;
+    }
+    if (rate_ == 0 || toMs <= epochMs_)
+        return;
+    const uint64_t target = (toMs - epochMs_) * rate_ / 1000;
+    while (framesMixed_ < target) {
+        const size_t want = size_t(std::min<uint64_t>(target - framesMixed_, kBlockFrames));
+        const size_t got = audio::RenderOutput(block_.data(), want);
+        if (got == 0)
+            break;
+        framesMixed_ += got;
+        if (recording_)
+            sf_writef_short(recording_->file, block_.data(), sf_count_t(got));
+    }
+}
+
+bool VirtualAudio::Record(const std::string& path, std::string& error) {
+    recording_.reset();
+    SF_INFO info{};
+    info.samplerate = int(audio::OutputRate() != 0 ? audio::OutputRate() : kDefaultRecordRate);
+    info.channels = kOutputChannels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    auto recording = std::make_unique<Recording>();
+    recording->file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (recording->file == nullptr) {
+        error = "cannot record to " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    recording_ = std::move(recording);
+    return true;
+}
+
+void VirtualAudio::StopRecording() { recording_.reset(); }
+
+} // namespace host
