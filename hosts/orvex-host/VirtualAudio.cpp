@@ -64,6 +64,8 @@ bool VirtualAudio::Record(const std::string& path, std::string& error) {
     return true;
 }
 
-void VirtualAudio::StopRecording() { recording_.reset(); }
+void VirtualAudio::StopRecording() {
+    recording_.reset();
+}
 
 } // namespace host

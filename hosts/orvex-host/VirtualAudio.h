@@ -32,8 +32,8 @@ public:
 
 private:
     struct Recording;
-    uint32_t rate_ = 0;       // the rate of the device last seen open, 0 = none
-    uint64_t epochMs_ = 0;    // when it was found open
+    uint32_t rate_ = 0;        // the rate of the device last seen open, 0 = none
+    uint64_t epochMs_ = 0;     // when it was found open
     uint64_t framesMixed_ = 0; // since then
     std::vector<int16_t> block_;
     std::unique_ptr<Recording> recording_;
