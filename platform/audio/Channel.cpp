@@ -270,10 +270,18 @@ template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
     if (frame_ >= length_)
         return; // the silence past the end
     const uint32_t channels = sound_.channels;
-    const uint32_t right = channels > 1 ? 1 : 0;
     const int16_t* src = sound_.samples.data() + size_t(frame_) * channels;
     float gl, gr;
     GainsAt(0, gl, gr);
+    if (!kVaryingGain && channels == 2) {
+        // The common case, kept simple enough for the compiler to vectorise.
+        for (size_t j = 0; j < 2 * frames; j += 2) {
+            mix[j] += float(src[j]) * gl;
+            mix[j + 1] += float(src[j + 1]) * gr;
+        }
+        return;
+    }
+    const uint32_t right = channels > 1 ? 1 : 0;
     for (size_t i = 0; i < frames; ++i, src += channels) {
         if constexpr (kVaryingGain)
             GainsAt(int64_t(i), gl, gr);
@@ -287,40 +295,56 @@ template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
 // reaches `limit` (a sync or the end), so that it can be handled before the next frame.
 template <bool kVaryingGain>
 size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
-    const uint32_t channels = sound_.channels;
-    const uint32_t right = channels > 1 ? 1 : 0;
+    const int64_t channels = sound_.channels;
+    const int64_t right = channels > 1 ? 1 : 0;
     const int16_t* data = sound_.samples.data();
+    const bool rateSliding = rateSlide_.active;
+    const int64_t interiorEnd = length_ - 2;
     float gl, gr;
     GainsAt(0, gl, gr);
     uint64_t step = step_;
+    int64_t frame = frame_;
+    uint32_t frac = frac_;
     size_t i = 0;
     while (i < frames) {
         if constexpr (kVaryingGain)
             GainsAt(int64_t(i), gl, gr);
-        if (rateSlide_.active)
+        if (rateSliding)
             step = StepFor(rateSlide_.ValueAt(rateSlide_.done + int64_t(i)));
-        const float t = float(frac_) * kFracScale;
-        float l, r;
-        if (frame_ >= 1 && frame_ + 2 < length_) {
-            const int16_t* p = data + size_t(frame_ - 1) * channels;
-            l = CubicAt(p[0], p[channels], p[2 * channels], p[3 * channels], t);
-            r = CubicAt(p[right], p[channels + right], p[2 * channels + right],
-                        p[3 * channels + right], t);
-        } else {
-            l = CubicAt(SampleAt(frame_ - 1, 0), SampleAt(frame_, 0), SampleAt(frame_ + 1, 0),
-                        SampleAt(frame_ + 2, 0), t);
-            r = CubicAt(SampleAt(frame_ - 1, right), SampleAt(frame_, right),
-                        SampleAt(frame_ + 1, right), SampleAt(frame_ + 2, right), t);
+        const float t = float(frac) * kFracScale;
+        const bool interior = frame >= 1 && frame < interiorEnd;
+#if defined(__SSE2__)
+        if (interior && channels == 2) {
+            MixCubicStereo(data + (frame - 1) * 2, t, _mm_setr_ps(gl, gr, 0.0f, 0.0f), mix + 2 * i);
+        } else
+#endif
+        {
+            const CubicWeights w(t);
+            float l, r;
+            if (interior) {
+                const int16_t* p = data + (frame - 1) * channels;
+                l = w.Apply(p[0], p[channels], p[2 * channels], p[3 * channels]);
+                r = w.Apply(p[right], p[channels + right], p[2 * channels + right],
+                            p[3 * channels + right]);
+            } else {
+                const auto c = uint32_t(right);
+                l = w.Apply(SampleAt(frame - 1, 0), SampleAt(frame, 0), SampleAt(frame + 1, 0),
+                            SampleAt(frame + 2, 0));
+                r = w.Apply(SampleAt(frame - 1, c), SampleAt(frame, c), SampleAt(frame + 1, c),
+                            SampleAt(frame + 2, c));
+            }
+            mix[2 * i] += l * gl;
+            mix[2 * i + 1] += r * gr;
         }
-        mix[2 * i] += l * gl;
-        mix[2 * i + 1] += r * gr;
         ++i;
-        const uint64_t advanced = uint64_t(frac_) + (step & (kUnitStep - 1));
-        frame_ += int64_t(step >> 32) + int64_t(advanced >> 32);
-        frac_ = uint32_t(advanced);
-        if (frame_ >= limit)
+        const uint64_t advanced = uint64_t(frac) + (step & (kUnitStep - 1));
+        frame += int64_t(step >> 32) + int64_t(advanced >> 32);
+        frac = uint32_t(advanced);
+        if (frame >= limit)
             break;
     }
+    frame_ = frame;
+    frac_ = frac;
     return i;
 }
 

@@ -43,9 +43,12 @@ template <typename T> T Ok(T result) {
 constexpr QWORD kBadQword = QWORD(-1);
 constexpr DWORD kBadDword = DWORD(-1);
 
+// Clips to 16 bits and rounds half to even: adding and taking away 1.5 * 2^23 leaves a float
+// of this range rounded to a whole number, without a library call per sample.
 int16_t ToSample(float x) {
-    const long v = std::lrintf(std::clamp(x, -32768.0f, 32767.0f));
-    return int16_t(v);
+    constexpr float kRoundingBias = 12582912.0f;
+    const float clipped = x > -32768.0f ? (x < 32767.0f ? x : 32767.0f) : -32768.0f;
+    return int16_t((clipped + kRoundingBias) - kRoundingBias);
 }
 
 } // namespace

@@ -1,14 +1,63 @@
 #pragma once
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace audio::detail {
 
 // Mixing thread: no allocation, no I/O, no waiting.
-// Four-point cubic Hermite (Catmull-Rom) between y1 and y2 at t in [0, 1); exactly y1 at t = 0.
-inline float CubicAt(float y0, float y1, float y2, float y3, float t) {
-    const float c1 = 0.5f * (y2 - y0);
-    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-    const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-    return ((c3 * t + c2) * t + c1) * t + y1;
+// Four-point cubic Hermite (Catmull-Rom) interpolation between y1 and y2 at t in [0, 1). The
+// weights depend on t only, so one set serves every channel of a frame; at t = 0 the result
+// is y1 exactly.
+struct CubicWeights {
+    explicit CubicWeights(float t) {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        w0 = 0.5f * (-t3 + 2.0f * t2 - t);
+        w1 = 0.5f * (3.0f * t3 - 5.0f * t2) + 1.0f;
+        w2 = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+        w3 = 0.5f * (t3 - t2);
+    }
+    float Apply(float y0, float y1, float y2, float y3) const {
+        return w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3;
+    }
+
+    float w0, w1, w2, w3;
+};
+
+#if defined(__SSE2__)
+// Mixing thread: no allocation, no I/O, no waiting.
+// The same interpolation for one stereo frame from the four frames at p (interleaved), added
+// with its gains to the two floats at mix.
+inline void MixCubicStereo(const int16_t* p, float t, __m128 gains, float* mix) {
+    const __m128 tv = _mm_set1_ps(t);
+    // Lanes (w0, w0, w1, w1) and (w2, w2, w3, w3) by Horner's rule, from the weights above.
+    const __m128 w01 = _mm_add_ps(
+        _mm_mul_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_setr_ps(-0.5f, -0.5f, 1.5f, 1.5f), tv),
+                                             _mm_setr_ps(1.0f, 1.0f, -2.5f, -2.5f)),
+                                  tv),
+                       _mm_setr_ps(-0.5f, -0.5f, 0.0f, 0.0f)),
+            tv),
+        _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f));
+    const __m128 w23 = _mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_setr_ps(-1.5f, -1.5f, 0.5f, 0.5f), tv),
+                                         _mm_setr_ps(2.0f, 2.0f, -0.5f, -0.5f)),
+                              tv),
+                   _mm_setr_ps(0.5f, 0.5f, 0.0f, 0.0f)),
+        tv);
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128 f01 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
+    const __m128 f23 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16));
+    __m128 sum = _mm_add_ps(_mm_mul_ps(f01, w01), _mm_mul_ps(f23, w23));
+    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum)); // (left, right, -, -)
+    __m64* out = reinterpret_cast<__m64*>(mix);
+    const __m128 mixed = _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), out), _mm_mul_ps(sum, gains));
+    _mm_storel_pi(out, mixed);
 }
+#endif
 
 } // namespace audio::detail

@@ -1,0 +1,149 @@
+// The default output device through SDL, on SDL's dummy driver: a real mixing thread at real
+// pace. Syncs run on that thread, and removing a sync or freeing a stream on another thread
+// waits for a running callback and stops later ones.
+#include "platform/audio/OutputDevice.h"
+#include "platform/audio/bass.h"
+#include "tests/platform/audio/AudioFixture.h"
+#include "tests/platform/audio/SyncCallbacks.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace audiotest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DummyDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio::SelectOutput(audio::OutputKind::Default);
+        ASSERT_TRUE(BASS_Init(1, kRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+        BASS_SetConfig(BASS_CONFIG_MAXVOL, 256);
+    }
+    void TearDown() override {
+        BASS_Free();
+        SyncSlots().fill(nullptr);
+    }
+    HSTREAM Open(int64_t frames, DWORD flags) {
+        const std::string path = dir_.File("s" + std::to_string(files_++) + ".wav");
+        testsupport::WriteWav(path, {}, testsupport::TimeCode(frames, 2));
+        return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, flags);
+    }
+    template <typename Done> static bool WaitFor(Done done) {
+        for (auto until = std::chrono::steady_clock::now() + 5s;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(1ms))
+            if (done())
+                return true;
+        return false;
+    }
+
+    testsupport::TempDir dir_;
+    int files_ = 0;
+};
+
+TEST(OutputDevice, NoDeviceMeansBassInitFails) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    audio::SelectOutput(audio::OutputKind::Default);
+    EXPECT_FALSE(BASS_Init(1, kRate, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+    EXPECT_EQ(audio::OutputRate(), 0u);
+    EXPECT_FALSE(BASS_Free()) << "nothing was opened";
+}
+
+TEST_F(DummyDevice, PlaysAtRealPaceAndReportsWhatIsHeard) {
+    EXPECT_EQ(audio::OutputRate(), kRate);
+    int16_t out[8];
+    EXPECT_EQ(audio::RenderOutput(out, 4), 0u) << "a real device is not rendered by the host";
+    const HSTREAM s = Open(kRate * 10, 0);
+    std::atomic<std::thread::id> syncThread{};
+    SyncSlots()[0] = [&](HSYNC, DWORD) { syncThread = std::this_thread::get_id(); };
+    SetSync(s, 2000 * 4, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(s), 1u);
+    ASSERT_TRUE(WaitFor([&] { return BASS_ChannelGetPosition(s) >= kRate / 4 * 4; }));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Heard position runs behind wall time, never ahead of it.
+    EXPECT_LE(double(BASS_ChannelGetPosition(s)) / (4.0 * kRate), seconds + 0.05);
+    EXPECT_NE(syncThread.load(), std::thread::id{});
+    EXPECT_NE(syncThread.load(), std::this_thread::get_id());
+
+    ASSERT_TRUE(BASS_ChannelPause(s));
+    const QWORD paused = BASS_ChannelGetPosition(s);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(BASS_ChannelGetPosition(s), paused);
+    ASSERT_TRUE(BASS_ChannelSetPosition(s, 4 * kRate * 5));
+    EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(4 * kRate * 5));
+}
+
+// After a jump the heard position follows the jump, not the distance the reader travelled.
+TEST_F(DummyDevice, HeardPositionIsRightAcrossJumps) {
+    const HSTREAM s = Open(kRate * 20, 0);
+    SyncSlots()[0] = [](HSYNC sync, DWORD channel) {
+        BASS_ChannelSetPosition(channel, 4 * kRate * 10);
+        BASS_ChannelRemoveSync(channel, sync);
+    };
+    SetSync(s, 4 * 4410, 0);
+    BASS_ChannelPlay(s, FALSE);
+    QWORD last = 0;
+    bool monotonicBefore = true;
+    ASSERT_TRUE(WaitFor([&] {
+        const QWORD p = BASS_ChannelGetPosition(s);
+        if (p < 4 * kRate * 10)
+            monotonicBefore = monotonicBefore && p >= last && p <= 4 * 4410;
+        last = p;
+        return p > 4 * kRate * 10 + 4 * 2000;
+    }));
+    EXPECT_TRUE(monotonicBefore) << "before the jump the position climbs to the sync, no further";
+    EXPECT_LT(BASS_ChannelGetPosition(s), QWORD(4 * kRate * 11));
+}
+
+struct StopCase {
+    const char* name;
+    bool freeStream;
+};
+
+TEST_F(DummyDevice, NoCallbackRunsOnceRemoveSyncOrStreamFreeHasReturned) {
+    for (const StopCase& c : {StopCase{"remove sync", false}, StopCase{"free stream", true}}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            // A 10 ms loop with a sync in it whose callback lingers for 3 ms, so that the
+            // removal often meets it running.
+            const HSTREAM s = Open(441, BASS_SAMPLE_LOOP);
+            std::atomic<bool> inside{false};
+            std::atomic<int> calls{0};
+            SyncSlots()[0] = [&](HSYNC, DWORD) {
+                inside = true;
+                ++calls;
+                const auto until = std::chrono::steady_clock::now() + 3ms;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                inside = false;
+            };
+            const HSYNC sync = SetSync(s, 100 * 4, 0);
+            BASS_ChannelPlay(s, FALSE);
+            ASSERT_TRUE(WaitFor([&] { return calls > 2 + round; }));
+            std::this_thread::sleep_for(std::chrono::microseconds(700 * round));
+            if (c.freeStream)
+                ASSERT_TRUE(BASS_StreamFree(s));
+            else
+                ASSERT_TRUE(BASS_ChannelRemoveSync(s, sync));
+            EXPECT_FALSE(inside.load());
+            const int after = calls;
+            std::this_thread::sleep_for(60ms);
+            EXPECT_EQ(calls.load(), after);
+            BASS_StreamFree(s);
+        }
+    }
+}
+
+} // namespace
+} // namespace audiotest
