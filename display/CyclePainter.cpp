@@ -88,7 +88,7 @@ void COrvexCtrl::FillBackground(gfx::Surface& dc, const gfx::Rect& bounds) {
 double COrvexCtrl::SoundFraction() {
     const int64_t pos = int64_t(BASS_ChannelGetPosition(m_channel));
     if (nSourceBytes <= 0 || pos <= 0)
-        return 0.0f;
+        return 0.0;
     // Rounded once to a float like every position fraction, so that an unchanged position
     // compares equal with LastDrawnPos at the next frame.
     return double(float(double(pos) / double(nSourceBytes)));
@@ -143,10 +143,13 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
     double c = GridPosition(b) * double(nLoops);
     if (!std::isfinite(c))
         c = 0.0;
-    // The same as subtracting 1 while c > 1 (exact below 2^53), without a loop whose length
-    // depends on the tables: 1.0 stays 1.0.
-    if (c > 1.0)
-        c -= std::ceil(c - 1.0);
+    // Subtracting 1 while c > 1 leaves the fraction, or 1 for a whole number (1.0 stays 1.0);
+    // fmod gives it exactly, without a loop as long as c is large.
+    if (c > 1.0) {
+        c = std::fmod(c, 1.0);
+        if (c == 0.0)
+            c = 1.0;
+    }
     const float cycle = float(c);
 
     const bool timerRunning = nRepaintTimer != 0;

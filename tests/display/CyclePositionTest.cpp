@@ -3,6 +3,7 @@
 
 #include "tests/display/DisplayFixture.h"
 
+#include <limits>
 #include <string>
 
 namespace displaytest {
@@ -57,6 +58,8 @@ TEST_F(CyclePositionTest, PlainWorkedExample) {
         {"half speed, two cycles", 300000, 0.5f, 2, 221, 12, kCountLeft},
         {"c = 1.0 stays 1.0", 500000, 1.0f, 2, kUsable, 17, kCountLeft},
         {"no cycles", 250000, 1.0f, 0, 0, 1, 357},
+        {"1.5 wraps to 0.5", 500000, 1.0f, 3, 158, 9, 357},
+        {"2.0 wraps to 1.0", 500000, 1.0f, 4, kUsable, 17, kCountLeft},
     };
     const HSTREAM stream = PlayingSound();
     for (const Case& k : cases) {
@@ -105,6 +108,53 @@ TEST_F(CyclePositionTest, OrderAwareWorkedExampleFrameByFrame) {
             EXPECT_EQ(c.DisplayOrderPos, f.step) << label;
             EXPECT_EQ(c.MarkerX, f.column) << label;
             ExpectFrame(window, f.column, f.number, f.number < 10 ? 357 : kCountLeft, label);
+        }
+    }
+}
+
+TEST_F(CyclePositionTest, TablesOutOfRangeDrawWithoutFault) {
+    struct Case {
+        const char* name;
+        bool snap;
+        uint16_t sourceSlices;
+        uint16_t gridSteps;
+        uint16_t orderPos;
+        float grid; // every SliceGrid entry
+        short loops;
+        short beats;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"counts past the tables", true, 9999, 600, 550, 0.5f, 1, 16},
+        {"cursor past the table", true, 4, 511, 65535, 0.5f, 1, 16},
+        {"huge grid", false, 4, 600, 0, 1e30f, 32767, 16},
+        {"huge negative grid", true, 4, 8, 0, -1e30f, 32767, 16},
+        {"NaN grid", true, 4, 8, 0, nan, 1, 16},
+        {"infinite grid", false, 4, 8, 0, inf, 1, 16},
+        {"negative cycles", false, 4, 8, 0, 0.5f, -3, 16},
+        {"many beats", true, 4, 8, 0, 0.5f, 1, 32767},
+    };
+    const HSTREAM stream = PlayingSound();
+    for (const Case& k : cases) {
+        COrvexCtrl& c = Control();
+        c.bTalaCount = TRUE;
+        c.bSnapMainBeats = k.snap;
+        c.nSourceBytes = 1000000;
+        c.nSourceSlices = k.sourceSlices;
+        c.nGridSteps = k.gridSteps;
+        c.DisplayOrderPos = k.orderPos;
+        for (float& g : c.SliceGrid)
+            g = k.grid;
+        c.nLoops = k.loops;
+        c.nLoopCount = k.beats;
+        Animate(c, stream);
+        for (const QWORD position : {QWORD(600000), QWORD(200000), QWORD(200000)}) {
+            SetPosition(position);
+            const gfx::Bitmap& window = Paint();
+            EXPECT_LT(c.DisplayOrderPos, COrvexCtrl::kMapEntries) << k.name;
+            // The baseline is drawn, under a marker wherever it stands.
+            EXPECT_GE(ColumnsOf(window, 39, kBlack).size(), 316u) << k.name;
         }
     }
 }
