@@ -214,6 +214,20 @@ public:
     // --- Display (display/) -------------------------------------------------------------
 
     void setBeats(short nGroup, short nSize);
+    void OnDraw(gfx::Surface& target, const gfx::Rect& bounds, const gfx::Rect& invalid) override;
+    void OnLButtonDown(uint32_t nFlags, gfx::Point point) override;
+    // One frame of the cycle on `dc`; a frame whose marker has not moved leaves `dc` untouched.
+    void DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect& invalid);
+    void FillBackground(gfx::Surface& dc, const gfx::Rect& bounds);
+
+private:
+    // The channel's position as a fraction of nSourceBytes, rounded to a float.
+    double SoundFraction();
+    // The position on the time axis of SliceGrid; the order-aware form moves DisplayOrderPos.
+    double GridPosition(double b);
+    bool bBitmapBlank = false; // OffscreenBitmap is new and holds no frame yet
+
+public:
     // --- Expansion (expand/) ------------------------------------------------------------
 
     LONG ExpandSoundFile(const std::string& source, const std::string& destination);

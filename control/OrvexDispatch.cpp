@@ -35,7 +35,8 @@ framework::DispatchMap BuildDispatchMap() {
         .Method(54, "GetStartTime", VarType::Long, &C::GetStartTime)
         .Method(55, "SetStartTime", VarType::Empty, &C::SetStartTime, {VarType::Long})
         .Method(66, "SetSlice", VarType::Empty, &C::SetSlice, {VarType::Float, VarType::Short})
-        .Method(67, "IsVariable", VarType::Bool, &C::IsVariable);
+        .Method(67, "IsVariable", VarType::Bool, &C::IsVariable)
+        .Method(68, "setBeats", VarType::Empty, &C::setBeats, {VarType::Short, VarType::Short});
     return map;
 }
 

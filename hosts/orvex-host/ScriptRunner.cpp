@@ -2,9 +2,11 @@
 
 #include "hosts/orvex-host/FieldDump.h"
 #include "hosts/orvex-host/JsonWriter.h"
+#include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
@@ -124,6 +126,7 @@ bool ScriptRunner::NeedControl(Hosted*& hosted) {
 bool ScriptRunner::Execute(const Args& args) {
     static const std::vector<std::pair<std::string, bool (ScriptRunner::*)(const Args&)>> commands =
         {
+            {"click", &ScriptRunner::CmdClick},       {"snapshot", &ScriptRunner::CmdSnapshot},
             {"param", &ScriptRunner::CmdParam},       {"create", &ScriptRunner::CmdCreate},
             {"use", &ScriptRunner::CmdUse},           {"destroy", &ScriptRunner::CmdDestroy},
             {"window", &ScriptRunner::CmdWindow},     {"set", &ScriptRunner::CmdSet},
@@ -284,6 +287,38 @@ bool ScriptRunner::CmdCall(const Args& args) {
     else
         out_ << args[1] << " = " << Printable(result.value) << "\n";
     return true;
+}
+
+namespace {
+std::optional<int> ParseCoordinate(const std::string& word) {
+    const auto v = ParseWholeNumber(word);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX)
+        return std::nullopt;
+    return int(*v);
+}
+} // namespace
+
+bool ScriptRunner::CmdClick(const Args& args) {
+    Hosted* hosted = nullptr;
+    const auto x = args.size() == 3 ? ParseCoordinate(args[1]) : std::nullopt;
+    const auto y = args.size() == 3 ? ParseCoordinate(args[2]) : std::nullopt;
+    if (!x.has_value() || !y.has_value())
+        return Fail("usage: click X Y (client coordinates, whole numbers)");
+    if (!NeedControl(hosted))
+        return false;
+    hosted->control->LeftButtonDown(0, {x.value(), y.value()});
+    return true;
+}
+
+bool ScriptRunner::CmdSnapshot(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 2)
+        return Fail("usage: snapshot FILE.png");
+    if (!NeedControl(hosted))
+        return false;
+    PaintInvalidated();
+    return gfx::WritePng(hosted->window.Pixels(), Unquote(args[1])) ||
+           Fail("cannot write " + args[1]);
 }
 
 void ScriptRunner::AdvanceTo(uint64_t ms) {

@@ -46,6 +46,8 @@ private:
     bool CmdSet(const Args& args);
     bool CmdGet(const Args& args);
     bool CmdCall(const Args& args);
+    bool CmdClick(const Args& args);
+    bool CmdSnapshot(const Args& args);
     bool CmdWait(const Args& args);
     bool CmdSave(const Args& args);
     bool CmdLoad(const Args& args);

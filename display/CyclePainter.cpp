@@ -1,0 +1,214 @@
+// The rhythm cycle as one frame: baseline, beat ticks, start line, play marker and beat number.
+
+#include "control/OrvexCtrl.h"
+#include "platform/framework/Colors.h"
+#include "platform/gfx/Surface.h"
+#include "playback/Conversions.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Above this height the lines are 2 pixels wide and there is room for the count area.
+constexpr int kThinMaxHeight = 24;
+constexpr int kThickPenWidth = 2;
+// The count area takes the font height plus this much beside the usable width.
+constexpr int kCountAreaReserve = 34;
+// Gap between the end of the usable width and the count area's left edge.
+constexpr int kCountAreaGap = 16;
+// The number's cell starts above the top edge so that the digits sit high in the strip.
+constexpr int kNumberTop = -3;
+constexpr double kFontHeightPerPixel = 1.25;
+constexpr float kMinStartFraction = 0.1f;
+constexpr char kNumberFace[] = "Arial";
+
+constexpr gfx::Color kTickColour = gfx::Rgb(0, 0, 0);
+constexpr gfx::Color kMarkerColour = gfx::Rgb(255, 0, 0);
+constexpr gfx::Color kStartColour = gfx::Rgb(0, 160, 0);
+
+struct CycleGeometry {
+    uint16_t W = 0;  // bounds width
+    int32_t H = 0;   // bounds height
+    int32_t F = 0;   // font height
+    int w = 1;       // pen width
+    uint16_t D = 0;  // usable width
+    uint16_t X0 = 0; // left edge of the count area; 0: none
+};
+
+CycleGeometry ComputeGeometry(const gfx::Rect& bounds, bool countArea) {
+    CycleGeometry g;
+    g.W = uint16_t(int64_t(bounds.right) - bounds.left);
+    g.H = int32_t(int64_t(bounds.bottom) - bounds.top);
+    g.F = playback::Truncate<int32_t>(kFontHeightPerPixel * double(g.H));
+    if (g.H <= kThinMaxHeight) {
+        g.D = uint16_t(g.W - 1);
+    } else if (!countArea) {
+        g.w = kThickPenWidth;
+        g.D = uint16_t(g.W - kThickPenWidth);
+    } else {
+        g.w = kThickPenWidth;
+        g.D = uint16_t(int64_t(g.W) - kCountAreaReserve - g.F);
+        g.X0 = uint16_t(g.D + kCountAreaGap);
+    }
+    return g;
+}
+
+// A drawing coordinate from a wider computation; far-off values stay far off the bitmap.
+int Coordinate(int64_t value) {
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return int(value);
+}
+
+void DrawLine(gfx::Surface& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    const std::array<gfx::Point, 2> points{gfx::Point{Coordinate(x0), Coordinate(y0)},
+                                           gfx::Point{Coordinate(x1), Coordinate(y1)}};
+    dc.Polyline(points);
+}
+
+// The last index of a table of `entries` at or below `last`.
+int InTable(int last, int entries) {
+    return last < entries ? last : entries - 1;
+}
+
+} // namespace
+
+void COrvexCtrl::FillBackground(gfx::Surface& dc, const gfx::Rect& bounds) {
+    const gfx::Brush brush(framework::TranslateColor(bckgrndColour));
+    const gfx::Brush* previous = dc.SelectBrush(&brush);
+    dc.FillRect(bounds, brush);
+    dc.SelectBrush(previous);
+}
+
+double COrvexCtrl::SoundFraction() {
+    const int64_t pos = int64_t(BASS_ChannelGetPosition(m_channel));
+    if (nSourceBytes <= 0 || pos <= 0)
+        return 0.0;
+    // Rounded once to a float like every position fraction, so that an unchanged position
+    // compares equal with LastDrawnPos at the next frame.
+    return double(float(double(pos) / double(nSourceBytes)));
+}
+
+double COrvexCtrl::GridPosition(double b) {
+    // Never below kMinSpeedFactor for a variable sound, 1 otherwise; the guard keeps a factor
+    // of 0 from ever dividing.
+    const float speed = SpeedFactor();
+    const double factor = speed > 0.0f ? double(speed) : 1.0;
+    if (bSliceOrder || bSnapMainBeats) {
+        // A step back in the sound means the sequencer jumped to an earlier slice: the next
+        // play step is sounding.
+        if (b < double(LastDrawnPos))
+            ++DisplayOrderPos;
+        LastDrawnPos = float(b);
+
+        int j = InTable(nSourceSlices, kMapEntries);
+        while (j > 0 && b < double(SliceStarts[j]))
+            --j;
+
+        const int lastStep = InTable(nGridSteps, kMapEntries);
+        if (DisplayOrderPos > lastStep) {
+            DisplayOrderPos = 0;
+        } else {
+            while (SliceOrder[DisplayOrderPos] != j) {
+                ++DisplayOrderPos;
+                if (DisplayOrderPos > lastStep)
+                    break;
+            }
+            if (DisplayOrderPos > lastStep)
+                DisplayOrderPos = 0;
+        }
+        const float offset = float(b - double(SliceStarts[j]));
+        return double(SliceGrid[DisplayOrderPos]) + double(offset) / factor;
+    }
+    int i = InTable(nGridSteps, kMapEntries);
+    while (i > 0 && b < double(SliceGrid[i]))
+        --i;
+    const float offset = float(b - double(SliceGrid[i]));
+    return double(SliceGrid[i]) + double(offset) / factor;
+}
+
+void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect&) {
+    const CycleGeometry geo = ComputeGeometry(bounds, bTalaCount != 0);
+    if (!bTalaTimer) {
+        FillBackground(dc, bounds);
+        return;
+    }
+
+    const double b = SoundFraction();
+    double c = GridPosition(b) * double(nLoops);
+    if (!std::isfinite(c))
+        c = 0.0;
+    // Subtracting 1 while c > 1 leaves the fraction, or 1 for a whole number (1.0 stays 1.0);
+    // fmod gives it exactly, without a loop as long as c is large.
+    if (c > 1.0) {
+        c = std::fmod(c, 1.0);
+        if (c == 0.0)
+            c = 1.0;
+    }
+    const float cycle = float(c);
+
+    const bool timerRunning = nRepaintTimer != 0;
+    const LONG P = playback::Truncate<LONG>(c * double(geo.D));
+    // While animating, a frame whose marker has not moved to another column shows the last one.
+    if (timerRunning && P == MarkerX && !bBitmapBlank)
+        return;
+    MarkerX = P;
+    bBitmapBlank = false;
+
+    const gfx::Color background = framework::TranslateColor(bckgrndColour);
+    FillBackground(dc, bounds);
+
+    const bool playing = BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING;
+    if (geo.X0 != 0 && playing && timerRunning) {
+        const int64_t n =
+            int64_t(playback::Truncate<int32_t>(double(nLoopCount) * double(cycle))) + 1;
+        std::array<char, 24> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+        const gfx::Font font(kNumberFace, geo.F, gfx::kFontWeightRegular);
+        const gfx::Font* previousFont = dc.SelectFont(&font);
+        const gfx::Color previousBk = dc.SetBkColor(background);
+        const int64_t x = n < 10 ? int64_t(geo.X0) + geo.F / 2 : int64_t(geo.X0);
+        dc.TextOut(Coordinate(x), kNumberTop,
+                   std::string_view(digits.data(), size_t(written.ptr - digits.data())));
+        dc.SetBkColor(previousBk);
+        dc.SelectFont(previousFont);
+    }
+
+    const gfx::Pen black(gfx::PenStyle::Solid, geo.w, kTickColour);
+    const gfx::Pen red(gfx::PenStyle::Solid, geo.w, kMarkerColour);
+    const gfx::Pen green(gfx::PenStyle::Solid, geo.w, kStartColour);
+    const gfx::Pen* previousPen = dc.SelectPen(&black);
+
+    const int64_t bottom = int64_t(geo.H) - 1;
+    const int64_t offset = geo.w - 1;
+    DrawLine(dc, 0, bottom, int64_t(geo.D) + 1, bottom);
+
+    // Without beats per cycle there are no tick positions; the frame keeps its baseline.
+    if (nLoopCount > 0) {
+        for (int j = 0; j <= nLoopCount; ++j) {
+            const int64_t x = int64_t(j) * geo.D / nLoopCount + offset;
+            // Beats past the table have no group entry and draw as ordinary beats.
+            const bool boundary = j < kBeatGroupEntries && BeatGroupMarks[j] != 0;
+            DrawLine(dc, x, boundary ? 0 : geo.H / 2, x, bottom);
+        }
+    }
+
+    if (StartFraction > kMinStartFraction) {
+        const int64_t x =
+            playback::Truncate<int64_t>(double(geo.D) * double(StartFraction) + double(offset));
+        dc.SelectPen(&green);
+        DrawLine(dc, x, 0, x, bottom);
+    }
+
+    if (playing && timerRunning) {
+        dc.SelectPen(&red);
+        DrawLine(dc, int64_t(MarkerX) + offset, 0, int64_t(MarkerX) + offset, bottom);
+    }
+
+    dc.SelectPen(previousPen);
+}
