@@ -3,6 +3,7 @@
 // "core%" counter is the share of one core that real-time playback would take.
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
+#include "tests/support/WavWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,24 +31,7 @@ std::string SoundFile() {
             samples.push_back(s);
             samples.push_back(int16_t(-s));
         }
-        const uint32_t dataBytes = uint32_t(samples.size() * 2);
-        FILE* f = std::fopen(p.c_str(), "wb");
-        auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-        auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-        std::fwrite("RIFF", 1, 4, f);
-        put32(36 + dataBytes);
-        std::fwrite("WAVEfmt ", 1, 8, f);
-        put32(16);
-        put16(1);
-        put16(2);
-        put32(kRate);
-        put32(kRate * 4);
-        put16(4);
-        put16(16);
-        std::fwrite("data", 1, 4, f);
-        put32(dataBytes);
-        std::fwrite(samples.data(), 2, samples.size(), f);
-        std::fclose(f);
+        testsupport::WriteWav(p, testsupport::WavFormat{}, samples);
         return p;
     }();
     return path;
