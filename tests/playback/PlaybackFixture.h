@@ -89,6 +89,20 @@ inline std::vector<uint32_t> EvenBeats(int beats, uint32_t ticksPerBeat = 120) {
     return times;
 }
 
+// Steps `from` .. `to` - 1 of an even grid of `beat`-frame slices played in order, each for
+// `stepFrames` frames: its own frames, on into the next slices, then silence past the end of a
+// recording of `length` frames whose frames are numbered from `first`.
+inline Expected EvenSteps(int64_t stepFrames, int from, int to, int64_t beat, int64_t length,
+                          int64_t first = 0) {
+    Expected steps;
+    for (int64_t q = from; q < to; ++q) {
+        const int64_t start = q * beat;
+        const int64_t heard = std::min(stepFrames, length - start);
+        steps.Run(first + start, heard).Silence(stepFrames - heard);
+    }
+    return steps;
+}
+
 class PlaybackTest : public testsupport::IsolatedDataHome {
 protected:
     void SetUp() override {
