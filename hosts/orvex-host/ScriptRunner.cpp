@@ -287,6 +287,8 @@ bool ScriptRunner::CmdCall(const Args& args) {
 }
 
 void ScriptRunner::AdvanceTo(uint64_t ms) {
+    // The sound of the stretch is mixed before the ticks and paints that end it.
+    audio_.Advance(nowMs_, ms);
     nowMs_ = ms;
 }
 
