@@ -82,7 +82,9 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
             c.Play();
             break;
         case 4:
-            c.SetTime(LONG(round % 10));
+            // Back to the start: the step's sync still lies ahead. (A move past it would end
+            // the sequencing, as SetTime leaves the sync where it is.)
+            c.SetTime(0);
             c.SpeedFactor();
             break;
         }
