@@ -140,9 +140,8 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
     const int64_t jump =
         playback::Truncate<int64_t>(double(SliceStarts[PlayedSlice(uint16_t(q))]) * double(L));
     const double length = double(SliceGrid[q + 1]) - double(SliceGrid[q]);
-    const int64_t end = playback::Truncate<int64_t>(double(SpeedFactor()) * length *
-                                                        double(nLoopBytes) +
-                                                    double(jump));
+    const int64_t end = playback::Truncate<int64_t>(
+        double(SpeedFactor()) * length * double(nLoopBytes) + double(jump));
     hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
                                     &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
                 std::memory_order_relaxed);
