@@ -166,6 +166,8 @@ public:
 
 private:
     float CyclePhase();
+    // The factor a variable sound plays at for a given propSpeedCurrent (1 when not variable).
+    float PlayingSpeed(float speed) const;
     void PlaceStart(bool bMono, float r);
     uint16_t PlayedSlice(uint16_t step) const;
 

@@ -31,12 +31,28 @@ framework::DispatchMap BuildDispatchMap() {
         .Property(32, "bTalaCount", VarType::Bool, &C::bTalaCount, &C::OnbTalaCountChanged)
         .Property(33, "TaalType", VarType::Text, &C::TaalType, &C::OnTaalTypeChanged);
 
-    b.Method(53, "SetEndTime", VarType::Empty, &C::SetEndTime, {VarType::Long})
+    b.Method(49, "SetRate", VarType::Empty, &C::SetRate, {VarType::Float})
+        .Method(50, "GetRate", VarType::Float, &C::GetRate)
+        .Method(51, "GetURL", VarType::Text, &C::GetURL)
+        .Method(52, "GetEndTime", VarType::Long, &C::GetEndTime)
+        .Method(53, "SetEndTime", VarType::Empty, &C::SetEndTime, {VarType::Long})
         .Method(54, "GetStartTime", VarType::Long, &C::GetStartTime)
         .Method(55, "SetStartTime", VarType::Empty, &C::SetStartTime, {VarType::Long})
+        .Method(56, "GetTime", VarType::Long, &C::GetTime)
+        .Method(57, "SetTime", VarType::Empty, &C::SetTime, {VarType::Long})
+        .Method(58, "GetVolume", VarType::Short, &C::GetVolume)
+        .Method(59, "SetVolume", VarType::Empty, &C::SetVolume, {VarType::Short})
+        .Method(60, "GetIsLooping", VarType::Bool, &C::GetIsLooping)
+        .Method(61, "SetIsLooping", VarType::Empty, &C::SetIsLooping, {VarType::Bool})
+        .Method(62, "Stop", VarType::Empty, &C::Stop)
+        .Method(63, "Play", VarType::Empty, &C::Play)
+        .Method(64, "initBass", VarType::Bool, &C::initBass)
+        .Method(65, "freeBass", VarType::Empty, &C::freeBass)
         .Method(66, "SetSlice", VarType::Empty, &C::SetSlice, {VarType::Float, VarType::Short})
         .Method(67, "IsVariable", VarType::Bool, &C::IsVariable)
-        .Method(68, "setBeats", VarType::Empty, &C::setBeats, {VarType::Short, VarType::Short});
+        .Method(68, "setBeats", VarType::Empty, &C::setBeats, {VarType::Short, VarType::Short})
+        .Method(69, "SetURL", VarType::Short, &C::SetURL,
+                {VarType::Text, VarType::Bool, VarType::Bool});
     return map;
 }
 

@@ -19,7 +19,8 @@ LONG COrvexCtrl::ExpandSoundFile(const std::string& source, const std::string& d
     style.opened = [this](HSTREAM stream, QWORD length) {
         const double seconds = SampleLength * (1.0 / kLengthUnitsPerSecond);
         nLoopBytes = int64_t(BASS_ChannelSeconds2Bytes(stream, float(seconds)));
-        SampleLengthCalc = double(BASS_ChannelBytes2Seconds(stream, length)) * kLengthUnitsPerSecond;
+        SampleLengthCalc =
+            double(BASS_ChannelBytes2Seconds(stream, length)) * kLengthUnitsPerSecond;
     };
     return expand::ExpandToWav(source, destination, style);
 }

@@ -123,6 +123,8 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
             const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
             if (n == DWORD(-1))
                 break;
+            if (style.gain != nullptr)
+                ApplyGain(buffer, n, *style.gain);
             ok = std::fwrite(buffer, 1, n, file) == n;
         }
     } else if (BASS_ChannelIsActive(stream)) {

@@ -17,4 +17,6 @@ VARIANT_BOOL COrvexCtrl::initBass() {
 
 // The library's state is process-wide: this ends the sound of every control. m_channel keeps
 // its value; the library refuses the stale handle from then on.
-void COrvexCtrl::freeBass() { BASS_Free(); }
+void COrvexCtrl::freeBass() {
+    BASS_Free();
+}

@@ -44,7 +44,9 @@ void COrvexCtrl::SetVolume(short vol) {
         BASS_ChannelSetAttributes(m_channel, kKeep, vol, kKeepPan);
 }
 
-short COrvexCtrl::GetVolume() { return volume; }
+short COrvexCtrl::GetVolume() {
+    return volume;
+}
 
 void COrvexCtrl::SetRate(float rate) {
     if (m_channel == 0)
@@ -100,4 +102,6 @@ LONG COrvexCtrl::GetEndTime() {
     return playback::Truncate<LONG>(double(seconds) * kTimeUnitsPerSecond);
 }
 
-std::string COrvexCtrl::GetURL() { return strURL; }
+std::string COrvexCtrl::GetURL() {
+    return strURL;
+}

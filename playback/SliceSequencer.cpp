@@ -41,6 +41,11 @@ float COrvexCtrl::SpeedFactor() {
         propSpeedCurrent.store(fMaxSpeed, std::memory_order_relaxed);
         speed = fMaxSpeed;
     }
+    return PlayingSpeed(speed);
+}
+
+// Mixing thread and host thread.
+float COrvexCtrl::PlayingSpeed(float speed) const {
     if (!bVariable)
         return 1.0f;
     // NaN and anything below the floor play at the floor.

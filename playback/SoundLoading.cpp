@@ -20,18 +20,18 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     if (strURL.size() < kExtensionLength + 1)
         return 0;
 
+    // The phase is read before anything the old stream's sync reads is written, and the old
+    // stream goes right after it: once the library has freed it, its slice-end sync is not
+    // running and will not run again, so the tables can be rebuilt.
+    const float r = bMono ? CyclePhase() : 0.0f;
+    BASS_MusicFree(m_channel);
+    BASS_StreamFree(m_channel);
+    m_channel = 0;
+
     DWORD flags = 0;
     bSliceOrder = 0;
     DisplayOrderPos = 0;
     LastDrawnPos = 0.0f;
-
-    const float r = bMono ? CyclePhase() : 0.0f;
-
-    // The old stream goes now, before the tables it reads are rebuilt: once the library has
-    // freed it, its slice-end sync is not running and will not run again.
-    BASS_MusicFree(m_channel);
-    BASS_StreamFree(m_channel);
-    m_channel = 0;
 
     ReadCompanionFiles();
     ReadAdjustmentFile();
@@ -86,7 +86,9 @@ float COrvexCtrl::CyclePhase() {
         --q;
     const float t0 = SliceGrid[q];
     const float d = float(p - double(t0));
-    const double u = double(d) / double(SpeedFactor()) + double(t0);
+    // The old sound's factor as it stands, without the cap of a slice order: the load clears
+    // bSliceOrder before the phase is taken.
+    const double u = double(d) / double(PlayingSpeed(propSpeedCurrent.load())) + double(t0);
     float r = float(u * double(nLoopsLoaded));
     if (!std::isfinite(r))
         return 0.0f;
@@ -138,9 +140,8 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
     const int64_t jump =
         playback::Truncate<int64_t>(double(SliceStarts[PlayedSlice(uint16_t(q))]) * double(L));
     const double length = double(SliceGrid[q + 1]) - double(SliceGrid[q]);
-    const int64_t end = playback::Truncate<int64_t>(double(SpeedFactor()) * length *
-                                                        double(nLoopBytes) +
-                                                    double(jump));
+    const int64_t end = playback::Truncate<int64_t>(
+        double(SpeedFactor()) * length * double(nLoopBytes) + double(jump));
     hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
                                     &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
                 std::memory_order_relaxed);

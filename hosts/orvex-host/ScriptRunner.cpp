@@ -322,6 +322,8 @@ bool ScriptRunner::CmdSnapshot(const Args& args) {
 }
 
 void ScriptRunner::AdvanceTo(uint64_t ms) {
+    // The sound of the stretch is mixed before the ticks and paints that end it.
+    audio_.Advance(nowMs_, ms);
     nowMs_ = ms;
 }
 

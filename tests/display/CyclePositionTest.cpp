@@ -61,9 +61,9 @@ TEST_F(CyclePositionTest, PlainWorkedExample) {
         {"1.5 wraps to 0.5", 500000, 1.0f, 3, 158, 9, 357},
         {"2.0 wraps to 1.0", 500000, 1.0f, 4, kUsable, 17, kCountLeft},
     };
-    const HSTREAM stream = PlayingSound();
     for (const Case& k : cases) {
-        COrvexCtrl& c = PlainControl(stream, k.speed, k.loops);
+        // Each control frees its stream when it goes, so each case plays a stream of its own.
+        COrvexCtrl& c = PlainControl(PlayingSound(), k.speed, k.loops);
         SetPosition(k.position);
         const gfx::Bitmap& window = Paint();
         EXPECT_EQ(c.MarkerX, k.column) << k.name;
@@ -83,9 +83,9 @@ TEST_F(CyclePositionTest, OrderAwareWorkedExampleFrameByFrame) {
         {100000, 0, 31, 2}, {300000, 1, 55, 3},   {550000, 2, 94, 5},   {800000, 3, 134, 7},
         {50000, 4, 173, 9}, {300000, 5, 213, 11}, {600000, 6, 268, 14}, {800000, 7, 292, 15},
     };
-    const HSTREAM stream = PlayingSound();
     // Either flag selects the order-aware computation.
     for (const bool fromOrderFile : {false, true}) {
+        const HSTREAM stream = PlayingSound();
         COrvexCtrl& c = Control();
         c.bTalaCount = TRUE;
         c.bSnapMainBeats = !fromOrderFile;
@@ -135,8 +135,8 @@ TEST_F(CyclePositionTest, TablesOutOfRangeDrawWithoutFault) {
         {"negative cycles", false, 4, 8, 0, 0.5f, -3, 16},
         {"many beats", true, 4, 8, 0, 0.5f, 1, 32767},
     };
-    const HSTREAM stream = PlayingSound();
     for (const Case& k : cases) {
+        const HSTREAM stream = PlayingSound();
         COrvexCtrl& c = Control();
         c.bTalaCount = TRUE;
         c.bSnapMainBeats = k.snap;

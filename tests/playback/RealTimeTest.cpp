@@ -1,0 +1,106 @@
+// Two controls on a real mixing thread (SDL's dummy driver pulls the mix in real time) while
+// the host's thread loads, re-times, stops and plays them. Built to run under ThreadSanitizer.
+
+#include "tests/playback/PlaybackFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace playbacktest {
+namespace {
+
+using namespace std::chrono_literals;
+using framework::kVariantFalse;
+using framework::kVariantTrue;
+
+constexpr int64_t kBeat = 441; // 10 ms
+constexpr int kBeats = 16;
+
+class RealTime : public PlaybackTest {
+protected:
+    void SetUp() override {
+        PlaybackTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio::SelectOutput(audio::OutputKind::Default);
+    }
+    void TearDown() override {
+        PlaybackTest::TearDown();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    // How often the step of `c` changes while it plays for `period`, polled every millisecond.
+    static int StepChanges(const COrvexCtrl& c, std::chrono::milliseconds period) {
+        int changes = 0;
+        uint16_t last = c.nCurrentStep.load();
+        const auto end = std::chrono::steady_clock::now() + period;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(1ms);
+            const uint16_t now = c.nCurrentStep.load();
+            changes += now != last;
+            last = now;
+        }
+        return changes;
+    }
+};
+
+TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
+    std::vector<std::string> sounds;
+    for (int i = 0; i < 3; ++i) {
+        sounds.push_back(Sound("rt" + std::to_string(i) + ".wav", kBeats * kBeat, i * 50000));
+        BeatMap(sounds.back(), EvenBeats(kBeats));
+    }
+    auto a = NewControl();
+    auto b = NewControl();
+    ASSERT_NE(audio::OutputRate(), 0u) << "the dummy device is open";
+    b->bSlide = TRUE;
+    for (auto* c : {a.get(), b.get()}) {
+        c->propSpeed = 1.0f;
+        ASSERT_EQ(c->SetURL(sounds[0], kVariantTrue, kVariantFalse), 0);
+        c->Play();
+    }
+    EXPECT_GT(StepChanges(*a, 150ms), 3) << "the mixing thread steps the slices";
+
+    const float speeds[] = {0.5f, 1.25f, 0.75f, 0.0f, 1.0f};
+    const auto end = std::chrono::steady_clock::now() + 1200ms;
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        COrvexCtrl& c = round % 2 ? *b : *a;
+        switch (round % 5) {
+        case 0:
+            c.propSpeed = speeds[round % 4];
+            ASSERT_EQ(c.SetURL(sounds[size_t(round) % sounds.size()], kVariantTrue,
+                               round % 3 ? kVariantTrue : kVariantFalse),
+                      0);
+            c.Play();
+            break;
+        case 1:
+            c.propSpeedCurrent.store(speeds[size_t(round) % 5]);
+            break;
+        case 2:
+            c.Stop();
+            break;
+        case 3:
+            c.Play();
+            break;
+        case 4:
+            // Back to the start: the step's sync still lies ahead. (A move past it would end
+            // the sequencing, as SetTime leaves the sync where it is.)
+            c.SetTime(0);
+            c.SpeedFactor();
+            break;
+        }
+        EXPECT_LT(c.nCurrentStep.load(), c.nGridSteps);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + round % 7));
+    }
+
+    std::this_thread::sleep_for(600ms); // any fade-out under way has stopped its channel
+    for (auto* c : {a.get(), b.get()}) {
+        c->propSpeedCurrent.store(1.0f);
+        c->Play();
+        EXPECT_NE(c->m_channel, 0u);
+        EXPECT_EQ(BASS_ChannelIsActive(c->m_channel), DWORD(BASS_ACTIVE_PLAYING));
+        EXPECT_GT(StepChanges(*c, 150ms), 3) << "syncs still fire after the stress";
+    }
+}
+
+} // namespace
+} // namespace playbacktest
