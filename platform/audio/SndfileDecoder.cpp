@@ -92,33 +92,47 @@ int DecodeWithSndfile(const char* path, PcmSound& sound, bool& isMpeg) {
     out.channels = uint32_t(info.channels);
     out.originalBits = OriginalBits(subtype);
     out.containerType = ContainerType(major);
-    if (info.frames > 0)
-        out.samples.reserve(size_t(std::min(info.frames * channels, kMaxReserveSamples)));
+    // Sized once from the header when it can be believed, so the samples are written in place
+    // and never copied: every page of a long sound is touched once. A header claiming more than
+    // the limit, or nothing, is read chunk by chunk and the buffer grows as reading decides.
+    const bool sized = info.frames > 0 && info.frames * channels <= kMaxReserveSamples;
+    // 16-bit data goes straight into place in one read; float data through a chunk buffer.
+    const sf_count_t chunkFrames = sized && !isFloat ? info.frames : kChunkFrames;
 
     std::unique_ptr<float[]> floats;
     if (isFloat)
         floats.reset(new float[size_t(kChunkFrames * channels)]);
     else
         sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (sized)
+        out.samples.resize(size_t(info.frames * channels));
+    size_t at = 0;
     for (;;) {
-        const size_t at = out.samples.size();
-        out.samples.resize(at + size_t(kChunkFrames * channels));
+        const sf_count_t left = sized ? info.frames - sf_count_t(at) / channels : chunkFrames;
+        const sf_count_t want = std::min(chunkFrames, left);
+        if (want <= 0)
+            break;
+        if (out.samples.size() < at + size_t(want * channels))
+            out.samples.resize(at + size_t(want * channels));
         sf_count_t got;
         if (isFloat) {
-            got = sf_readf_float(file.get(), floats.get(), kChunkFrames);
+            got = sf_readf_float(file.get(), floats.get(), want);
             for (sf_count_t i = 0; i < std::max<sf_count_t>(got, 0) * channels; ++i)
                 out.samples[at + size_t(i)] = FloatToSample(floats[size_t(i)]);
         } else {
-            got = sf_readf_short(file.get(), out.samples.data() + at, kChunkFrames);
+            got = sf_readf_short(file.get(), out.samples.data() + at, want);
         }
         got = std::max<sf_count_t>(got, 0);
-        out.samples.resize(at + size_t(got * channels));
-        if (got < kChunkFrames)
+        at += size_t(got * channels);
+        if (got < want)
             break;
     }
+    // A file shorter than its header says keeps what it holds.
+    out.samples.resize(at);
     if (out.samples.empty())
         return BASS_ERROR_FORMAT;
-    out.samples.shrink_to_fit();
+    if (out.samples.capacity() > out.samples.size() + size_t(kChunkFrames * channels))
+        out.samples.shrink_to_fit();
     sound = std::move(out);
     return BASS_OK;
 }
