@@ -1,7 +1,9 @@
-// orvex-host: what a person runs. `run SCRIPT` runs an automation script in virtual time.
+// orvex-host: what a person runs. `window` practises with a sound in a window, `run` runs an
+// automation script in virtual time, `inspect` checks a sound's companion files.
 
 #include "hosts/orvex-host/InspectCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
+#include "hosts/orvex-host/WindowHost.h"
 
 #include <fstream>
 #include <iostream>
@@ -13,7 +15,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvex-host run SCRIPT|-                    run an automation script in virtual time\n"
     "       orvex-host inspect SOUND [--loops N] [--beats N]\n"
-    "                                                  read SOUND's companion files, print JSON\n";
+    "                                                  read SOUND's companion files, print JSON\n"
+    "       orvex-host window SOUND [--speed F] [--size WxH]\n"
+    "                                                  practise with SOUND in a window, with "
+    "sound\n";
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -39,6 +44,8 @@ int main(int argc, char** argv) {
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
         return host::RunInspect({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (!args.empty() && args[0] == "window")
+        return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;
     return 2;
 }
