@@ -13,6 +13,8 @@ COrvexCtrl* COrvexCtrl::LookupInstance(long index) {
 }
 
 COrvexCtrl::COrvexCtrl() {
+    InitializeIIDs("_DOrvex", "_DOrvexEvents");
+
     // The default beat grouping, four groups of four beats, made exactly as a host would.
     setBeats(0, 4);
     setBeats(4, 4);

@@ -101,6 +101,8 @@ public:
     void DoPropExchange(framework::PropExchange& px) override;
     void OnTimer(uint32_t nIDEvent) override;
     const framework::DispatchMap& GetDispatchMap() const override;
+    // The same map, for a host that checks names before it has a control.
+    static const framework::DispatchMap& DispatchTable();
     std::string GetEventName(DISPID id) const override;
 
     // --- Automation methods of the shell (control/) -------------------------------------

@@ -58,9 +58,13 @@ framework::DispatchMap BuildDispatchMap() {
 
 } // namespace
 
-const framework::DispatchMap& COrvexCtrl::GetDispatchMap() const {
+const framework::DispatchMap& COrvexCtrl::DispatchTable() {
     static const framework::DispatchMap map = BuildDispatchMap();
     return map;
+}
+
+const framework::DispatchMap& COrvexCtrl::GetDispatchMap() const {
+    return DispatchTable();
 }
 
 std::string COrvexCtrl::GetEventName(DISPID id) const {

@@ -95,10 +95,8 @@ double COrvexCtrl::SoundFraction() {
 }
 
 double COrvexCtrl::GridPosition(double b) {
-    // Never below kMinSpeedFactor for a variable sound, 1 otherwise; the guard keeps a factor
-    // of 0 from ever dividing.
-    const float speed = SpeedFactor();
-    const double factor = speed > 0.0f ? double(speed) : 1.0;
+    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
+    const double factor = double(SpeedFactor());
     if (bSliceOrder || bSnapMainBeats) {
         // A step back in the sound means the sequencer jumped to an earlier slice: the next
         // play step is sounding.
@@ -114,7 +112,9 @@ double COrvexCtrl::GridPosition(double b) {
         if (DisplayOrderPos > lastStep) {
             DisplayOrderPos = 0;
         } else {
-            while (SliceOrder[DisplayOrderPos] != j) {
+            // Compared with the slice that step plays, so a step whose slice the map does not
+            // have is found where it is heard (as slice 0).
+            while (PlayedSlice(DisplayOrderPos) != j) {
                 ++DisplayOrderPos;
                 if (DisplayOrderPos > lastStep)
                     break;

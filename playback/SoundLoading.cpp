@@ -80,6 +80,9 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
 // any positive phase; 0 for one that cannot be worked out.
 float COrvexCtrl::CyclePhase() {
     const int64_t position = int64_t(BASS_ChannelGetPosition(m_channel));
+    // No channel (a first load, or one after a failed load): no phase, so step 0 from its start.
+    if (position < 0)
+        return 0.0f;
     const double p = double(position) / double(nSourceBytes);
     int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
     while (q > 0 && p < double(SliceGrid[q]))

@@ -19,6 +19,8 @@ namespace {
 constexpr int kDefaultWidth = 400;
 constexpr int kDefaultHeight = 40;
 constexpr int kMaxWindowSide = 16384;
+// A thousand years of virtual time; far below where the clock or a frame count could wrap.
+constexpr uint64_t kMaxVirtualMs = 31'556'952'000'000ull;
 
 bool IsQuoted(const std::string& word) {
     return word.size() >= 2 && word.front() == '"' && word.back() == '"';
@@ -145,7 +147,14 @@ bool ScriptRunner::Execute(const Args& args) {
 bool ScriptRunner::CmdParam(const Args& args) {
     if (args.size() != 3)
         return Fail("usage: param NAME VALUE");
-    params_.Set(args[1], Unquote(args[2]));
+    // A bag entry the control would not take is a mistake in the script, said here.
+    const framework::DispatchEntry* property = COrvexCtrl::DispatchTable().Find(args[1]);
+    if (property == nullptr || property->kind != framework::DispatchEntry::Kind::Property)
+        return Fail("unknown property '" + args[1] + "'");
+    auto value = ParseScriptValue(args[2]);
+    if (!value || !value->ConvertTo(property->type))
+        return Fail("bad value '" + args[2] + "' for " + property->name);
+    params_.Set(property->name, Unquote(args[2]));
     return true;
 }
 
@@ -339,6 +348,8 @@ bool ScriptRunner::CmdWait(const Args& args) {
     auto ms = args.size() == 2 ? ParseWholeNumber(args[1]) : std::nullopt;
     if (!ms || *ms < 0)
         return Fail("usage: wait MS (a whole number of milliseconds, 0 or more)");
+    if (uint64_t(*ms) > kMaxVirtualMs - nowMs_)
+        return Fail("wait: virtual time would pass " + std::to_string(kMaxVirtualMs) + " ms");
     const uint64_t end = nowMs_ + uint64_t(*ms);
     while (auto tick = timers_.PopDue(end)) {
         AdvanceTo(tick->dueMs);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -74,6 +75,10 @@ public:
     InvokeResult PutProperty(DISPID id, const Variant& value);
     InvokeResult CallMethod(DISPID id, const std::vector<Variant>& args);
 
+    // The names of the control's dispatch and event interfaces, as the control declared them.
+    const std::string& DispatchInterfaceName() const { return dispatchInterface_; }
+    const std::string& EventInterfaceName() const { return eventInterface_; }
+
     virtual const DispatchMap& GetDispatchMap() const = 0;
     virtual std::string GetEventName(DISPID id) const = 0;
 
@@ -91,6 +96,10 @@ public:
 
 protected:
     // --- Services for the control -------------------------------------------------------
+    void InitializeIIDs(std::string dispatchInterface, std::string eventInterface) {
+        dispatchInterface_ = std::move(dispatchInterface);
+        eventInterface_ = std::move(eventInterface);
+    }
     void FireEvent(DISPID id, const std::vector<Variant>& args = {});
     void FireReadyStateChange();
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
@@ -114,6 +123,8 @@ private:
     InvokeResult Call(const DispatchEntry& entry, const std::vector<Variant>& args);
 
     ControlSite* site_ = nullptr;
+    std::string dispatchInterface_;
+    std::string eventInterface_;
     std::vector<EventSink*> sinks_;
     bool modified_ = false;
 };

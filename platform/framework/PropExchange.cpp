@@ -3,19 +3,21 @@
 #include "platform/framework/Variant.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace framework {
 
+// Names are matched without regard to case, as a page's object parameters are.
 std::optional<std::string> PropertyBag::Get(const std::string& name) const {
     for (const auto& [key, value] : entries_)
-        if (key == name)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
             return value;
     return std::nullopt;
 }
 
 void PropertyBag::Set(const std::string& name, std::string value) {
     for (auto& [key, stored] : entries_)
-        if (key == name) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) {
             stored = std::move(value);
             return;
         }

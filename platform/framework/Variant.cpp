@@ -18,8 +18,15 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    long long value = hex ? static_cast<long long>(std::strtoull(begin, &end, 16))
-                          : std::strtoll(begin, &end, 10);
+    if (hex) {
+        // Hex is a bit pattern of at most 32 bits (a colour, a flags word); more is no value.
+        const unsigned long long pattern = std::strtoull(begin, &end, 16);
+        if (errno != 0 || end == begin || *end != '\0' ||
+            pattern > std::numeric_limits<uint32_t>::max())
+            return std::nullopt;
+        return int64_t(pattern);
+    }
+    const long long value = std::strtoll(begin, &end, 10);
     if (errno != 0 || end == begin || *end != '\0')
         return std::nullopt;
     return value;
@@ -153,7 +160,8 @@ std::optional<Variant> Variant::ConvertTo(VarType type) const {
     }
     case VarType::Float: {
         auto r = RealOf(*this);
-        if (!r)
+        // A finite value beyond a float's range has no float (the conversion is undefined).
+        if (!r || (std::isfinite(*r) && std::fabs(*r) > double(std::numeric_limits<float>::max())))
             return std::nullopt;
         return Variant::Float(float(*r));
     }

@@ -144,13 +144,16 @@ TEST_F(TimerTickTest, AnyOtherIdentifierIsAnEventTick) {
 TEST_F(TimerTickTest, RefusedRepaintTimerLeavesNoIdentifier) {
     COrvexCtrl c;
     c.SetSite(&site);
+    c.ConnectSink(&sink);
     site.refuseTimers = true;
+    c.bTalaTimer = TRUE;
     c.StartRepaintTimer();
     EXPECT_EQ(c.nRepaintTimer, 0u);
-    // A tick of id 0 is then no repaint tick either: it counts as an event tick.
-    c.bTalaTimer = TRUE;
-    c.TimerTicked(5);
+    // With no repaint timer running, every tick is an event tick: no repaint.
+    c.bTimerActive = TRUE;
+    c.TimerTicked(COrvexCtrl::kRepaintTimerId);
     EXPECT_EQ(site.invalidations, 0);
+    EXPECT_EQ(TimerEvents(), 1);
 }
 
 } // namespace

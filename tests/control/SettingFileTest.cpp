@@ -84,6 +84,19 @@ TEST_F(SettingFileTest, AnUnwritableLocationKeepsTheValueInTheControlUnmarked) {
     EXPECT_EQ(ReadFile(SettingFile()), "old");
 }
 
+TEST_F(SettingFileTest, AReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes through file permissions";
+    std::filesystem::create_directories(DataHome().File("Tavrio"));
+    WriteFile(SettingFile(), "old");
+    chmod(SettingFile().c_str(), 0444);
+    COrvexCtrl c;
+    c.PutProperty("TaalType", Variant::Text("new"));
+    EXPECT_EQ(c.TaalType, "new");
+    EXPECT_FALSE(c.IsModified());
+    EXPECT_EQ(ReadFile(SettingFile()), "old");
+}
+
 TEST_F(SettingFileTest, AFolderInTheWayIsAnUnwritableLocation) {
     // Works as root too: nothing can be renamed over a folder.
     std::filesystem::create_directories(SettingFile());

@@ -112,6 +112,31 @@ TEST_F(CyclePositionTest, OrderAwareWorkedExampleFrameByFrame) {
     }
 }
 
+// A step whose slice the map does not have plays slice 0; the marker stands where that is heard.
+TEST_F(CyclePositionTest, AStepOfAMissingSliceIsFoundWhereSliceZeroIsHeard) {
+    const HSTREAM stream = PlayingSound();
+    COrvexCtrl& c = Control();
+    c.bTalaCount = TRUE;
+    c.bSliceOrder = TRUE;
+    c.nSourceBytes = 1000000;
+    c.nSourceSlices = 4;
+    c.nGridSteps = 4;
+    const uint16_t order[] = {3, 60000, 1, 2};
+    for (int i = 0; i <= 4; ++i) {
+        c.SliceStarts[i] = 0.25f * float(i);
+        c.SliceGrid[i] = 0.25f * float(i);
+    }
+    for (int i = 0; i < 4; ++i)
+        c.SliceOrder[i] = order[i];
+    Animate(c, stream);
+    SetPosition(800000); // step 0: slice 3
+    Paint();
+    SetPosition(100000); // step 1: slice 0, jumped back to
+    Paint();
+    EXPECT_EQ(c.DisplayOrderPos, 1);
+    EXPECT_EQ(c.MarkerX, 110); // (0.25 + 0.1) x 316
+}
+
 TEST_F(CyclePositionTest, TablesOutOfRangeDrawWithoutFault) {
     struct Case {
         const char* name;

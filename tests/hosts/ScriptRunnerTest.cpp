@@ -2,6 +2,7 @@
 
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,74 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedAndTheScriptGoesOn) {
     }
     Result none = Run("get volume\n");
     EXPECT_EQ(none.err, "line 1: no current control (use create)\n");
+}
+
+TEST_F(ScriptRunnerTest, TheSixtyFifthControlHasNoEntry) {
+    std::string script;
+    for (int i = 0; i < 65; ++i)
+        script += "create\n";
+    script += "dump nSlot bHasSlot\nuse 64\ndump nSlot bHasSlot\nuse 3\ndestroy\ncreate\n"
+              "dump nSlot bHasSlot\n";
+    Result r = Run(script);
+    EXPECT_EQ(r.failures, 0) << r.err;
+    const std::string tail = r.out.substr(r.out.find("{\"nSlot\""));
+    EXPECT_EQ(tail, "{\"nSlot\":0,\"bHasSlot\":0}\n{\"nSlot\":63,\"bHasSlot\":1}\n"
+                    "control 66\nready 4 at 0\nready 4 at 0\n{\"nSlot\":2,\"bHasSlot\":1}\n");
+}
+
+TEST_F(ScriptRunnerTest, bInitBASSStartsTheLibraryAtTheFirstExchangeOnly) {
+    const std::string bag = DataHome().File("init.bag");
+    testsupport::WriteFile(bag, "bInitBASS true\n");
+    // initBass succeeds only when the library is not running already.
+    Result r = Run("param bInitBASS true\ncreate\ncall initBass\ncall freeBass\nload \"" + bag +
+                   "\"\ncall initBass\n");
+    EXPECT_EQ(r.out, "control 1\nready 4 at 0\nready 4 at 0\ninitBass = false\nfreeBass\n"
+                     "initBass = true\n");
+    EXPECT_EQ(r.failures, 0) << r.err;
+}
+
+// Play starts the repaint timer at 0, so it ticks at 40, 80, 120 ...: cleared at 100, the tick at
+// 120 is its last.
+TEST_F(ScriptRunnerTest, ClearingbTalaTimerLetsOneMoreTickStopTheRepaintTimer) {
+    const std::string sound = DataHome().File("tone.wav");
+    testsupport::WriteWav(sound, testsupport::WavFormat{}, std::vector<int16_t>(2 * 44100, 100));
+    Result r = Run("create\ncall initBass\ncall SetURL \"" + sound +
+                   "\" true false\nset bTalaTimer true\ncall Play\nwait 100\n"
+                   "dump nRepaintTimer\nset bTalaTimer false\ndump nRepaintTimer\nwait 19\n"
+                   "dump nRepaintTimer\nwait 1\ndump nRepaintTimer\n");
+    EXPECT_EQ(r.failures, 0) << r.err;
+    EXPECT_NE(r.out.find("Play\n{\"nRepaintTimer\":2}\n{\"nRepaintTimer\":2}\n"
+                         "{\"nRepaintTimer\":2}\n{\"nRepaintTimer\":0}\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(ScriptRunnerTest, BadParamsAreReportedAtTheirLine) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"param volume loud", "line 1: bad value 'loud' for volume"},
+        {"param bTimerActive maybe", "line 1: bad value 'maybe' for bTimerActive"},
+        {"param noSuchName 1", "line 1: unknown property 'noSuchName'"},
+        {"param Play 1", "line 1: unknown property 'Play'"},
+    };
+    for (const Case& k : cases) {
+        Result r = Run(std::string(k.line) + "\ncreate\nget volume\n");
+        EXPECT_EQ(r.err, std::string(k.error) + "\n") << k.line;
+        EXPECT_NE(r.out.find("volume = 256"), std::string::npos) << k.line;
+    }
+    Result lower = Run("param volume 7\nparam BTIMERACTIVE true\ncreate\nget volume\n"
+                       "get bTimerActive\n");
+    EXPECT_EQ(lower.failures, 0) << lower.err;
+    EXPECT_NE(lower.out.find("volume = 7\nbTimerActive = true\n"), std::string::npos);
+}
+
+TEST_F(ScriptRunnerTest, VirtualTimeIsBounded) {
+    Result r = Run("create\nwait 9223372036854775807\nwait 1000\n");
+    EXPECT_EQ(r.failures, 1);
+    EXPECT_EQ(r.err.rfind("line 2: wait: virtual time would pass", 0), 0u) << r.err;
 }
 
 TEST(ScriptValueTest, ValuesAreTakenAsWritten) {

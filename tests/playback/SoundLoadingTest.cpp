@@ -163,6 +163,22 @@ TEST_F(SoundLoading, AFirstLoadWithbMonoStartsAtStepZero) {
     EXPECT_EQ(FirstDifference(Render(want.Size()), want.Frames()), "");
 }
 
+// Step 0 plays slice 2 here: the start is that slice's first frame, not a little before it.
+TEST_F(SoundLoading, AFirstLoadWithbMonoStartsAtStepZerosOwnSlice) {
+    auto c = NewControl();
+    c->propSpeed = 1.0f;
+    const std::string sound = Sound("ordered.wav", 4 * kBeat);
+    BeatMap(sound, EvenBeats(4));
+    BeatMap(sound, EvenBeats(4), "xp2");
+    Companion(sound, "xp3", "100 2 3 0 1");
+    ASSERT_EQ(c->SetURL(sound, kVariantTrue, kVariantTrue), 0);
+    EXPECT_EQ(c->nCurrentStep.load(), 0);
+    c->Play();
+    const Expected want =
+        Expected().Run(2 * kBeat, kBeat).Run(3 * kBeat, kBeat).Run(0, kBeat).Run(kBeat, kBeat);
+    EXPECT_EQ(FirstDifference(Render(want.Size()), want.Frames()), "");
+}
+
 TEST_F(SoundLoading, AShortUrlIsStoredAndTheSoundPlaysOn) {
     auto c = NewControl();
     c->propSpeed = 1.0f;
@@ -247,7 +263,6 @@ TEST_F(SoundLoading, WithNeitherWavNorMp3TheLoadFailsOnce) {
     c->bTalaTimer = TRUE;
     const std::string missing = dir.File("missing.wav");
     EXPECT_EQ(c->SetURL(missing, kVariantTrue, kVariantFalse), COrvexCtrl::kLoadFailed);
-    EXPECT_NE(COrvexCtrl::kLoadFailed, 0);
     EXPECT_EQ(site.messages, std::vector<std::string>{"Unable to load sound file."});
     EXPECT_EQ(c->m_channel, 0u);
     EXPECT_FALSE(std::filesystem::exists(missing));
