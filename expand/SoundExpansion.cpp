@@ -118,26 +118,15 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 
     static thread_local uint8_t buffer[kDecodeBufferBytes];
-    if (style.testActivityFirst) {
-        while (ok && BASS_ChannelIsActive(stream)) {
-            const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
-            if (n == DWORD(-1))
-                break;
-            if (style.gain != nullptr)
-                ApplyGain(buffer, n, *style.gain);
-            ok = std::fwrite(buffer, 1, n, file) == n;
-        }
-    } else if (BASS_ChannelIsActive(stream)) {
-        while (ok) {
-            const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
-            if (n == DWORD(-1))
-                break;
-            if (style.gain != nullptr)
-                ApplyGain(buffer, n, *style.gain);
-            ok = std::fwrite(buffer, 1, n, file) == n;
-            if (!BASS_ChannelIsActive(stream))
-                break;
-        }
+    // Read while the stream has data left; whether that is asked before each read or after
+    // each one comes to the same thing.
+    while (ok && BASS_ChannelIsActive(stream)) {
+        const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
+        if (n == DWORD(-1))
+            break;
+        if (style.gain != nullptr)
+            ApplyGain(buffer, n, *style.gain);
+        ok = std::fwrite(buffer, 1, n, file) == n;
     }
 
     ok = ok && PatchSizes(file);

@@ -2,7 +2,7 @@
 
 // Expands a compressed sound into a 16-bit PCM WAV file beside it, through the audio library's
 // decoding streams. The control and the console tool share this routine; they differ in how
-// they report, whether they apply a gain, and when they test the stream's activity.
+// they report and whether they apply a gain.
 //
 // The WAV is written under a temporary name in the destination's folder and renamed into place
 // only when it is complete, so an interrupted expansion never leaves a WAV behind for later
@@ -34,8 +34,6 @@ struct ExpansionStyle {
     std::function<void(HSTREAM stream, QWORD length)> opened;
     // When set, every 16-bit sample is scaled by this gain (clamped to -32767 .. 32767).
     const float* gain = nullptr;
-    // The tool tests the stream's activity before every read, the control after.
-    bool testActivityFirst = false;
 };
 
 int32_t ExpandToWav(const std::string& source, const std::string& destination,

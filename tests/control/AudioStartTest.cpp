@@ -2,22 +2,14 @@
 
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
-#include "tests/support/IsolatedDataHome.h"
+#include "tests/support/OfflineAudioTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AudioStartTest : public testsupport::IsolatedDataHome {
+class AudioStartTest : public testsupport::OfflineAudioTest {
 protected:
-    void SetUp() override {
-        IsolatedDataHome::SetUp();
-        audio::SelectOutput(audio::OutputKind::Offline);
-    }
-    void TearDown() override {
-        BASS_Free();
-        IsolatedDataHome::TearDown();
-    }
     static bool LibraryStarted() { return audio::OutputRate() != 0; }
 };
 

@@ -32,6 +32,20 @@ protected:
         return c;
     }
 
+    // The order-aware example's tables: four source slices of a quarter each, played over eight
+    // steps of an eighth in the order 0, 1, 2, 3, 0, 1, 2, 3.
+    static void EightStepsOverFourSlices(COrvexCtrl& c) {
+        c.nSourceBytes = 1000000;
+        c.nSourceSlices = 4;
+        for (int i = 0; i <= 4; ++i)
+            c.SliceStarts[i] = 0.25f * float(i);
+        c.nGridSteps = 8;
+        for (int i = 0; i <= 8; ++i) {
+            c.SliceGrid[i] = 0.125f * float(i);
+            c.SliceOrder[i] = uint16_t(i % 4);
+        }
+    }
+
     // The marker in the top row, and exactly `number` standing at `numberX` in the count area.
     void ExpectFrame(const gfx::Bitmap& window, int column, int number, int numberX,
                      const std::string& label) {
@@ -90,15 +104,7 @@ TEST_F(CyclePositionTest, OrderAwareWorkedExampleFrameByFrame) {
         c.bTalaCount = TRUE;
         c.bSnapMainBeats = !fromOrderFile;
         c.bSliceOrder = fromOrderFile;
-        c.nSourceBytes = 1000000;
-        c.nSourceSlices = 4;
-        for (int i = 0; i <= 4; ++i)
-            c.SliceStarts[i] = 0.25f * float(i);
-        c.nGridSteps = 8;
-        for (int i = 0; i <= 8; ++i) {
-            c.SliceGrid[i] = 0.125f * float(i);
-            c.SliceOrder[i] = uint16_t(i % 4);
-        }
+        EightStepsOverFourSlices(c);
         Animate(c, stream);
         for (const Frame& f : frames) {
             const std::string label =
@@ -188,15 +194,7 @@ TEST_F(CyclePositionTest, RepaintAtAnUnchangedPositionKeepsTheStep) {
     // 0.3 rounds up to a float: a comparison in double would see every repaint as a step back.
     const HSTREAM stream = PlayingSound();
     COrvexCtrl& c = Control();
-    c.nSourceBytes = 1000000;
-    c.nSourceSlices = 4;
-    for (int i = 0; i <= 4; ++i)
-        c.SliceStarts[i] = 0.25f * float(i);
-    c.nGridSteps = 8;
-    for (int i = 0; i <= 8; ++i) {
-        c.SliceGrid[i] = 0.125f * float(i);
-        c.SliceOrder[i] = uint16_t(i % 4);
-    }
+    EightStepsOverFourSlices(c);
     c.m_channel = stream;
     SetPosition(300000);
     for (int repaint = 0; repaint < 3; ++repaint) {

@@ -5,7 +5,7 @@
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
-#include "tests/support/IsolatedDataHome.h"
+#include "tests/support/OfflineAudioTest.h"
 #include "tests/support/RecordingSite.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
@@ -46,11 +46,10 @@ std::vector<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-class SoundExpansion : public testsupport::IsolatedDataHome {
+class SoundExpansion : public testsupport::OfflineAudioTest {
 protected:
     void SetUp() override {
-        IsolatedDataHome::SetUp();
-        audio::SelectOutput(audio::OutputKind::Offline);
+        OfflineAudioTest::SetUp();
         control = std::make_unique<COrvexCtrl>();
         control->SetSite(&site);
         ASSERT_EQ(control->initBass(), framework::kVariantTrue);
@@ -58,9 +57,7 @@ protected:
     }
     void TearDown() override {
         control.reset();
-        BASS_Free();
-        audio::SelectOutput(audio::OutputKind::Default);
-        IsolatedDataHome::TearDown();
+        OfflineAudioTest::TearDown();
     }
     std::string Wav(const std::string& name, uint32_t rate, uint16_t channels,
                     const std::vector<int16_t>& samples) {
@@ -242,8 +239,7 @@ TEST_F(SoundExpansion, AnInterruptedExpansionLeavesNoWavBehind) {
     EXPECT_EQ(Samples(testsupport::ReadFile(destination)), samples);
 }
 
-// The console tool's style of the shared routine: printed messages, no gain, the activity test
-// before every read.
+// The console tool's style of the shared routine: printed messages, no gain.
 TEST_F(SoundExpansion, ToolStyleReportsEachOutcomeInItsOwnWords) {
     std::vector<std::string> printed;
     expand::ExpansionStyle style;
@@ -251,7 +247,6 @@ TEST_F(SoundExpansion, ToolStyleReportsEachOutcomeInItsOwnWords) {
     style.sourceFailed = "Can't open the file; chan=%u\n";
     style.destinationExists = "File already exists\n";
     style.cannotSave = "Can't save the file\n";
-    style.testActivityFirst = true;
 
     std::vector<int16_t> samples = testsupport::TimeCode(30000, 2);
     samples[10] = -32768;

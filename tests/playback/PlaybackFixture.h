@@ -6,8 +6,8 @@
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
-#include "tests/support/IsolatedDataHome.h"
 #include "tests/support/MidiWriter.h"
+#include "tests/support/OfflineAudioTest.h"
 #include "tests/support/RecordingSite.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
@@ -103,19 +103,8 @@ inline Expected EvenSteps(int64_t stepFrames, int from, int to, int64_t beat, in
     return steps;
 }
 
-class PlaybackTest : public testsupport::IsolatedDataHome {
+class PlaybackTest : public testsupport::OfflineAudioTest {
 protected:
-    void SetUp() override {
-        IsolatedDataHome::SetUp();
-        audio::SelectOutput(audio::OutputKind::Offline);
-    }
-    void TearDown() override {
-        // The library is process-wide: every test leaves it closed.
-        BASS_Free();
-        audio::SelectOutput(audio::OutputKind::Default);
-        IsolatedDataHome::TearDown();
-    }
-
     // A control on the recording site; the first one starts the offline device.
     std::unique_ptr<COrvexCtrl> NewControl() {
         auto c = std::make_unique<COrvexCtrl>();
