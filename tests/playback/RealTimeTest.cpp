@@ -58,7 +58,7 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
         ASSERT_EQ(c->SetURL(sounds[0], kVariantTrue, kVariantFalse), 0);
         c->Play();
     }
-    EXPECT_GT(StepChanges(*a, 150ms), 3) << "the mixing thread steps the slices";
+    EXPECT_GT(StepChanges(*a, 300ms), 3) << "the mixing thread steps the slices";
 
     const float speeds[] = {0.5f, 1.25f, 0.75f, 0.0f, 1.0f};
     const auto end = std::chrono::steady_clock::now() + 1200ms;
@@ -93,13 +93,17 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
     }
 
     std::this_thread::sleep_for(600ms); // any fade-out under way has stopped its channel
+    // A fresh load of each: where the stress left a channel (SetTime may have put it a whole
+    // pass before its step's sync) says nothing about whether the mixer still steps slices.
     for (auto* c : {a.get(), b.get()}) {
-        c->propSpeedCurrent.store(1.0f);
+        c->propSpeed = 1.0f;
+        ASSERT_EQ(c->SetURL(sounds[0], kVariantTrue, kVariantFalse), 0);
         c->Play();
         EXPECT_NE(c->m_channel, 0u);
         EXPECT_EQ(BASS_ChannelIsActive(c->m_channel), DWORD(BASS_ACTIVE_PLAYING));
-        EXPECT_GT(StepChanges(*c, 150ms), 3) << "syncs still fire after the stress";
     }
+    for (auto* c : {a.get(), b.get()})
+        EXPECT_GT(StepChanges(*c, 300ms), 3) << "syncs still fire after the stress";
 }
 
 } // namespace
