@@ -131,9 +131,12 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     ctrl->bSliceOrder = 0;
     ctrl->strURL = sound;
     ctrl->m_altSoundFilename = sound;
-    ctrl->ReadCompanionFiles();
-    ctrl->ReadAdjustmentFile();
-    ctrl->bVariable = ctrl->BuildSliceTables();
+    // A load of a URL shorter than four characters stops before any companion file.
+    if (sound.size() >= 4) {
+        ctrl->ReadCompanionFiles();
+        ctrl->ReadAdjustmentFile();
+        ctrl->bVariable = ctrl->BuildSliceTables();
+    }
 
     JsonWriter json;
     json.BeginObject().String("sound", sound).Int("nLoops", loops).Int("nLoopCount", beats);

@@ -42,7 +42,9 @@ std::string JsonWriter::Quote(std::string_view text) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
+            // Bytes of 0x80 and above are taken as Latin-1, so the output stays valid JSON
+            // whatever bytes a path or a name holds.
+            if (c < 0x20 || c >= 0x80) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                 out += buffer;

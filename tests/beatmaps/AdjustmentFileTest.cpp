@@ -55,6 +55,15 @@ std::vector<AdjustCase> AdjustCases() {
          0,
          {{7, std::nextafter(1.0f, 2.0f)}}},
         {"a minus separates", "0 100 -4 -25", 1, 0.0f, 100, 0, {{4, 25.0f}}},
+        // Accumulated in double this many digits round to 2^53 x 1000 (low 16 bits 0); the
+        // exact integer would give 1123.
+        {"step numbers accumulate in double",
+         "0 1 9007199254740993123 1",
+         1,
+         0.0f,
+         1,
+         0,
+         {{0, 1.0f}}},
         {"scale and steps keep the low 16 bits", "0 65636 65539 1", 1, 0.0f, 100, 0, {{3, 1.0f}}},
         {"a file ending after a step number", "0 100 3", 1, 0.0f, 100, 0, {{3, kOlderValue}}},
         {"mode byte alone", "0", 1, 0.0f, 0, 0, {}},

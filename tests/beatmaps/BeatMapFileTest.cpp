@@ -23,6 +23,13 @@ std::span<const uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+// The same file with `extra` bytes more in the header body, as a longer header would have.
+std::string WithLongerHeader(std::string file, uint32_t extra) {
+    file.replace(4, 4, testsupport::BigEndian32(6 + extra));
+    file.insert(14, std::string(extra, '\x7f'));
+    return file;
+}
+
 // Two tracks: a tempo track, then the given events.
 std::string WithNotes(const MidiTrack& notes) {
     return MidiWriter().Track(MidiTrack().Tempo(0).EndOfTrack()).Track(notes).Bytes();
@@ -39,6 +46,10 @@ std::vector<MapCase> MapCases() {
     return {
         {"five note-ons",
          BeatMapFile({0, 480, 960, 1440, 1920}),
+         Status::Read,
+         {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
+        {"the header length decides where the first track starts",
+         WithLongerHeader(BeatMapFile({0, 480, 960, 1440, 1920}), 4),
          Status::Read,
          {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
         {"no note-on at time 0",

@@ -82,6 +82,32 @@ TEST(InspectCommand, AbsentAndRejectedFilesAreReported) {
     EXPECT_NE(run.out.find("\"bVariable\":false}"), std::string::npos) << run.out;
 }
 
+TEST(InspectCommand, LoopsAndBeatsEnterTheSnapGrid) {
+    testsupport::TempDir dir;
+    // The second beat lies at 7/32 of the pass: on a division of 2 x 16 beats, off one of 2 x 4.
+    testsupport::WriteFile(dir.File("s.xpp"), BeatMapFile({0, 420, 960, 1440, 1920}));
+    testsupport::WriteFile(dir.File("s.xpa"), "1 2 1");
+    const std::string sound = dir.File("s.wav");
+    EXPECT_NE(Inspect({sound}).out.find("\"SliceGrid\":[0,0.21875,0.5,0.75,1]"), std::string::npos);
+    EXPECT_NE(Inspect({sound, "--beats", "4"}).out.find("\"SliceGrid\":[0,0.125,0.5,0.75,0.875]"),
+              std::string::npos);
+}
+
+TEST(InspectCommand, ShortSoundNamesAndBytesAboveAscii) {
+    // A load stops before the companion files when the URL is shorter than four characters.
+    const InspectRun shortName = Inspect({"ab"});
+    EXPECT_EQ(shortName.status, 0);
+    EXPECT_NE(shortName.out.find("\"xpp\":{\"path\":\"\",\"status\":\"not tried\"}"),
+              std::string::npos)
+        << shortName.out;
+    EXPECT_EQ(shortName.out.find("\"absent\""), std::string::npos) << shortName.out;
+
+    // Bytes of 0x80 and above are written as Latin-1 escapes: the line stays valid JSON.
+    const InspectRun latin = Inspect({"/nowhere/r\xE9p.wav"});
+    EXPECT_NE(latin.out.find("\"sound\":\"/nowhere/r\\u00e9p.wav\""), std::string::npos)
+        << latin.out;
+}
+
 TEST(InspectCommand, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
