@@ -32,6 +32,11 @@ BASS_CHANNELINFO Channel::Info() const {
 }
 
 void Channel::Play(bool restart) {
+    // The marks of an earlier run would project the reader across the pause.
+    if (!playing_) {
+        markCount_ = 0;
+        markNext_ = 0;
+    }
     if (restart || ended_) {
         frame_ = 0;
         frac_ = 0;
@@ -59,7 +64,10 @@ bool Channel::SetReaderFrame(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
     DisarmAll();
+    // A position is a whole frame: the reader lands on it exactly, whatever fraction of a
+    // frame an earlier rate left it at, so a channel at the output rate is copied bit-exact.
     frame_ = frame;
+    frac_ = 0;
     ended_ = false;
     // A jump from a sync callback keeps what the reader had passed beyond the sync.
     ArmRange(frame_, frame_ + lead_);
@@ -114,7 +122,9 @@ bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
     if (syncCount_ == syncs_.size())
         return false;
     // A sync at the reader's position fires before the next frame is mixed.
-    const bool armed = frame >= frame_ && frame <= frame_ + lead_;
+    // In the silence past the end the reader is reported at the length: a sync there is at it.
+    const bool armed =
+        (frame >= frame_ && frame <= frame_ + lead_) || (frame_ > length_ && frame == length_);
     syncs_[syncCount_++] = Sync{handle, frame, proc, user, armed};
     return true;
 }

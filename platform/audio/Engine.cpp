@@ -318,7 +318,9 @@ QWORD Engine::ChannelGetPosition(DWORD handle) {
     if (!c)
         return Fail(BASS_ERROR_HANDLE, kBadQword);
     int64_t frame = c->ReaderFrame();
-    if (device_ == Device::Default && !c->IsDecode())
+    // Inside a callback (the mixer is running) the reader's own position is the one asked for:
+    // the callback acts on the mix, not on what is heard.
+    if (device_ == Device::Default && !c->IsDecode() && !mixing_)
         frame = c->FrameAtOutput(HeardOutputFrame());
     return Ok(QWORD(frame) * c->FrameBytes());
 }

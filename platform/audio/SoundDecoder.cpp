@@ -29,6 +29,9 @@ int DecodeSoundFile(const char* path, PcmSound& sound) {
         return BASS_ERROR_FILEOPEN;
     }
     try {
+        // Only libmpg123 removes the encoder's delay and padding, so MPEG goes to it first.
+        if (LooksLikeMpeg(head, headSize) && DecodeMpeg(path, sound) == BASS_OK)
+            return BASS_OK;
         bool isMpeg = false;
         int result = DecodeWithSndfile(path, sound, isMpeg);
         if (result == BASS_OK)

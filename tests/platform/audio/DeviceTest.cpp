@@ -106,6 +106,40 @@ TEST_F(DummyDevice, HeardPositionIsRightAcrossJumps) {
     EXPECT_LT(BASS_ChannelGetPosition(s), QWORD(4 * kRate * 11));
 }
 
+TEST_F(DummyDevice, AfterAPauseThePositionGoesOnFromWhereItStopped) {
+    const HSTREAM s = Open(kRate * 20, 0);
+    BASS_ChannelPlay(s, FALSE);
+    std::this_thread::sleep_for(300ms);
+    BASS_ChannelPause(s);
+    const QWORD paused = BASS_ChannelGetPosition(s);
+    std::this_thread::sleep_for(500ms);
+    BASS_ChannelPlay(s, FALSE);
+    const auto resumed = std::chrono::steady_clock::now();
+    QWORD furthest = 0;
+    for (int i = 0; i < 100; ++i) {
+        furthest = std::max(furthest, BASS_ChannelGetPosition(s));
+        std::this_thread::sleep_for(500us);
+    }
+    const double played =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+    // What has played since the resume and a block or two of buffering, not the pause's half
+    // second on top.
+    EXPECT_LT(furthest, paused + QWORD((played + 0.1) * 4 * kRate));
+}
+
+TEST_F(DummyDevice, InsideACallbackThePositionIsTheReaders) {
+    const HSTREAM s = Open(kRate * 20, 0);
+    std::atomic<QWORD> seen{0};
+    SyncSlots()[0] = [&seen](HSYNC sync, DWORD channel) {
+        seen = BASS_ChannelGetPosition(channel);
+        BASS_ChannelRemoveSync(channel, sync);
+    };
+    SetSync(s, 4 * kRate / 2, 0);
+    BASS_ChannelPlay(s, FALSE);
+    ASSERT_TRUE(WaitFor([&] { return seen.load() != 0; }));
+    EXPECT_EQ(seen.load(), QWORD(4 * kRate / 2));
+}
+
 struct StopCase {
     const char* name;
     bool freeStream;

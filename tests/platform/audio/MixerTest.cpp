@@ -194,6 +194,56 @@ TEST_F(Mixer, ASyncBeyondTheEndIsReachedThroughSilence) {
     EXPECT_EQ(FirstDifference(got, Join({pass, pass, Frames(0, 2600 - 2 * 1300)})), -1);
 }
 
+TEST_F(Mixer, ASyncSetAtTheReportedPositionDuringTheSilencePastTheEndFiresAtOnce) {
+    constexpr int64_t kLength = 1000;
+    const HSTREAM s = Open(TimeCode(kLength, 2), 2);
+    int fired = 0;
+    SyncSlots()[0] = [&](HSYNC sync, DWORD channel) {
+        ++fired;
+        BASS_ChannelRemoveSync(channel, sync);
+    };
+    SyncSlots()[1] = [](HSYNC sync, DWORD channel) { BASS_ChannelRemoveSync(channel, sync); };
+    SetSync(s, 2 * kLength * kStereoFrame, 1); // keeps the reader going through silence
+    BASS_ChannelPlay(s, FALSE);
+    Render(kLength + 200);
+    const QWORD reported = BASS_ChannelGetPosition(s);
+    ASSERT_EQ(reported, QWORD(kLength) * kStereoFrame);
+    SetSync(s, reported, 0);
+    Render(1);
+    EXPECT_EQ(fired, 1);
+}
+
+// A rate other than the output rate leaves the reader between frames; a position set later is
+// a whole frame again, and at the output rate the copy is exact from there.
+TEST_F(Mixer, APositionAfterARateChangeIsAWholeFrameAgain) {
+    const auto source = TimeCode(20000, 2);
+    const HSTREAM s = Open(source, 2);
+    BASS_ChannelSetAttributes(s, 33075, -1, -101);
+    BASS_ChannelPlay(s, FALSE);
+    Render(1001);
+    BASS_ChannelSetAttributes(s, int(kRate), -1, -101);
+    ASSERT_TRUE(BASS_ChannelSetPosition(s, 0));
+    EXPECT_EQ(Render(1000), std::vector<int16_t>(source.begin(), source.begin() + 2000));
+
+    // The same through a jump from a sync callback.
+    SyncSlots()[0] = [](HSYNC sync, DWORD channel) {
+        BASS_ChannelSetPosition(channel, 10000 * kStereoFrame);
+        BASS_ChannelRemoveSync(channel, sync);
+    };
+    BASS_ChannelSetAttributes(s, 33075, -1, -101);
+    Render(333);
+    BASS_ChannelSetAttributes(s, int(kRate), -1, -101);
+    SetSync(s, 3000 * kStereoFrame, 0);
+    const auto out = Render(3000);
+    const auto jumped = std::find(out.begin(), out.end(), source[2 * 10000]);
+    ASSERT_NE(jumped, out.end());
+    const size_t at = size_t(jumped - out.begin());
+    ASSERT_EQ(at % 2, 0u);
+    const size_t n = std::min(out.size() - at, size_t(2000));
+    EXPECT_TRUE(
+        std::equal(out.begin() + long(at), out.begin() + long(at + n), source.begin() + 2 * 10000));
+}
+
 TEST_F(Mixer, ACallbackThatKeepsRearmingDoesNotHangTheMixer) {
     const HSTREAM s = Open(TimeCode(3000, 2), 2);
     int fired = 0;
