@@ -1,7 +1,7 @@
 // orvex-host: what a person runs. `window` practises with a sound in a window, `run` runs an
 // automation script in virtual time, `inspect` checks a sound's companion files.
 
-#include "hosts/orvex-host/InspectCommand.h"
+#include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
 

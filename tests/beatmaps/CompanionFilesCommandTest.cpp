@@ -1,6 +1,6 @@
 // The inspector's one line of JSON over a folder of companion files.
 
-#include "hosts/orvex-host/InspectCommand.h"
+#include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "tests/support/MidiWriter.h"
 #include "tests/support/TempDir.h"
 
@@ -23,7 +23,7 @@ InspectRun Inspect(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-TEST(InspectCommand, ReportsEveryCompanionFileAndTheTables) {
+TEST(CompanionFilesCommand, ReportsEveryCompanionFileAndTheTables) {
     testsupport::TempDir dir;
     const std::string xpp = BeatMapFile({0, 480, 960, 1440, 1920});
     const std::string xp2 = BeatMapFile({0, 640, 1920});
@@ -57,7 +57,7 @@ TEST(InspectCommand, ReportsEveryCompanionFileAndTheTables) {
     EXPECT_EQ(run.out, expected);
 }
 
-TEST(InspectCommand, AbsentAndRejectedFilesAreReported) {
+TEST(CompanionFilesCommand, AbsentAndRejectedFilesAreReported) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.File("bad.xpp"), "MThx, not a map");
     const std::string d = dir.Path().string() + "/";
@@ -82,7 +82,7 @@ TEST(InspectCommand, AbsentAndRejectedFilesAreReported) {
     EXPECT_NE(run.out.find("\"bVariable\":false}"), std::string::npos) << run.out;
 }
 
-TEST(InspectCommand, LoopsAndBeatsEnterTheSnapGrid) {
+TEST(CompanionFilesCommand, LoopsAndBeatsEnterTheSnapGrid) {
     testsupport::TempDir dir;
     // The second beat lies at 7/32 of the pass: on a division of 2 x 16 beats, off one of 2 x 4.
     testsupport::WriteFile(dir.File("s.xpp"), BeatMapFile({0, 420, 960, 1440, 1920}));
@@ -93,7 +93,7 @@ TEST(InspectCommand, LoopsAndBeatsEnterTheSnapGrid) {
               std::string::npos);
 }
 
-TEST(InspectCommand, ShortSoundNamesAndBytesAboveAscii) {
+TEST(CompanionFilesCommand, ShortSoundNamesAndBytesAboveAscii) {
     // A load stops before the companion files when the URL is shorter than four characters.
     const InspectRun shortName = Inspect({"ab"});
     EXPECT_EQ(shortName.status, 0);
@@ -108,7 +108,7 @@ TEST(InspectCommand, ShortSoundNamesAndBytesAboveAscii) {
         << latin.out;
 }
 
-TEST(InspectCommand, UsageErrors) {
+TEST(CompanionFilesCommand, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--loops", "2"},

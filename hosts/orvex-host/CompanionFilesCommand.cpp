@@ -1,4 +1,4 @@
-#include "hosts/orvex-host/InspectCommand.h"
+#include "hosts/orvex-host/CompanionFilesCommand.h"
 
 #include "control/OrvexCtrl.h"
 
