@@ -1,6 +1,7 @@
 // The rhythm cycle as one frame: baseline, beat ticks, start line, play marker and beat number.
 
 #include "control/OrvexCtrl.h"
+#include "display/CycleGeometry.h"
 #include "platform/framework/Colors.h"
 #include "platform/gfx/Surface.h"
 #include "playback/Conversions.h"
@@ -12,8 +13,10 @@
 
 namespace {
 
-// Above this height the lines are 2 pixels wide and there is room for the count area.
-constexpr int kThinMaxHeight = 24;
+using display::kFontHeightPerPixel;
+using display::kMinStartFraction;
+using display::kThinMaxHeight;
+
 constexpr int kThickPenWidth = 2;
 // The count area takes the font height plus this much beside the usable width.
 constexpr int kCountAreaReserve = 34;
@@ -21,8 +24,6 @@ constexpr int kCountAreaReserve = 34;
 constexpr int kCountAreaGap = 16;
 // The number's cell starts above the top edge so that the digits sit high in the strip.
 constexpr int kNumberTop = -3;
-constexpr double kFontHeightPerPixel = 1.25;
-constexpr float kMinStartFraction = 0.1f;
 constexpr char kNumberFace[] = "Arial";
 
 constexpr gfx::Color kTickColour = gfx::Rgb(0, 0, 0);

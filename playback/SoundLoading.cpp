@@ -1,6 +1,7 @@
 // SetURL: a new sound with its companion files, its slice tables and its first slice-end sync.
 
 #include "control/OrvexCtrl.h"
+#include "display/CycleGeometry.h"
 #include "playback/Conversions.h"
 
 #include <cmath>
@@ -10,8 +11,6 @@ constexpr size_t kExtensionLength = 3;
 constexpr double kSecondsPerSample = 1.0 / 44100;
 constexpr double kSecondsPerLengthUnit = 1.0 / 300;
 constexpr const char* kLoadFailedMessage = "Unable to load sound file.";
-// Fractions of a pass at or below this count as no start point, compared as the display does.
-constexpr float kStartThreshold = 0.1f;
 } // namespace
 
 short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOOL bMono) {
@@ -103,7 +102,7 @@ float COrvexCtrl::CyclePhase() {
 }
 
 void COrvexCtrl::PlaceStart(bool bMono, float r) {
-    if (!bMono && !(StartFraction > kStartThreshold)) {
+    if (!bMono && !(StartFraction > display::kMinStartFraction)) {
         // Tables were built with the step before step 0, so this one step places the stream at
         // step 0's slice and sets the sync for its end.
         SliceSyncProc(0, m_channel, 0, DWORD(nSlot));

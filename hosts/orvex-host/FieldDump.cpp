@@ -142,16 +142,6 @@ const std::vector<std::pair<std::string, Writer>>& Fields() {
 
 } // namespace
 
-const std::vector<std::string>& FieldNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const auto& [name, writer] : Fields())
-            out.push_back(name);
-        return out;
-    }();
-    return names;
-}
-
 bool IsFieldName(const std::string& name) {
     for (const auto& [field, writer] : Fields())
         if (field == name)

@@ -11,8 +11,6 @@
 
 namespace host {
 
-// Every field name, in declaration order.
-const std::vector<std::string>& FieldNames();
 bool IsFieldName(const std::string& name);
 
 // Writes the named fields (all of them when `names` is empty) into an open JSON object.

@@ -28,8 +28,6 @@ public:
     bool Record(const std::string& path, std::string& error);
     void StopRecording();
 
-    uint64_t FramesMixed() const { return framesMixed_; }
-
 private:
     struct Recording;
     uint32_t rate_ = 0;        // the rate of the device last seen open, 0 = none

@@ -32,7 +32,6 @@ public:
         invalid_ = false;
         return was;
     }
-    int InvalidationCount() const { return invalidations_; }
     // The window's pixels as the host shows them.
     gfx::Bitmap& Pixels() { return pixels_; }
     int Width() const { return width_; }
@@ -44,7 +43,6 @@ public:
         if (!exists_)
             return;
         invalid_ = true;
-        ++invalidations_;
     }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
         if (!exists_ || id == 0)
@@ -63,7 +61,6 @@ private:
     int height_;
     bool exists_ = false;
     bool invalid_ = false;
-    int invalidations_ = 0;
     gfx::Bitmap pixels_;
 };
 
