@@ -261,7 +261,7 @@ TEST_F(Mixer, ACallbackThatKeepsRearmingDoesNotHangTheMixer) {
 }
 
 // The same scene rendered in one go (cut only where the test acts) and in random chunks gives
-// the same samples: slice jumps from syncs, a rate change, a volume slide and a pan slide.
+// the same samples: slice jumps from syncs, rate changes, pans and volume slides, resampled or not.
 TEST_F(Mixer, OutputDoesNotDependOnTheBlockSize) {
     const std::string path = WriteSound(TimeCode(60000, 2), 2);
     struct Action {
@@ -271,9 +271,17 @@ TEST_F(Mixer, OutputDoesNotDependOnTheBlockSize) {
     const std::vector<Action> actions = {
         {0, [](HSTREAM s) { BASS_ChannelPlay(s, FALSE); }},
         {3000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 33075, -1, -101); }},
-        {9000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, -1, 100, -40, 20); }},
+        {9000,
+         [](HSTREAM s) {
+             BASS_ChannelSetAttributes(s, -1, -1, -40);
+             BASS_ChannelSlideAttributes(s, -1, 100, -101, 20);
+         }},
         {14000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 61000, 256, 0); }},
-        {20000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, 30000, -1, 30, 150); }},
+        {20000,
+         [](HSTREAM s) {
+             BASS_ChannelSetAttributes(s, 30000, -1, 30);
+             BASS_ChannelSlideAttributes(s, -1, 200, -101, 150);
+         }},
         {26000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 44100, -1, -101); }},
         {32000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, -1, -2, -101, 30); }},
         {34000,
@@ -362,6 +370,9 @@ TEST_F(Mixer, SlidesEndOnTheExactFrame) {
             }
         }
         const bool stops = c.slideTo == -2;
+        EXPECT_FALSE(BASS_ChannelSlideAttributes(s, 30000, -1, -101, 10)) << "volume slides only";
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+        EXPECT_FALSE(BASS_ChannelSlideAttributes(s, -1, -1, 50, 10));
         EXPECT_EQ(BASS_ChannelIsActive(s), stops ? 0u : 1u);
         EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(stops ? kSlideFrames : 1000) * 4);
         BASS_StreamFree(s);
