@@ -112,6 +112,8 @@ TEST(CyclePosition, OrderAwareFrames) {
          {2, float(Sixteenths(2.5))},
          {{Sixteenths(2.9), 2, Sixteenths(2) + Sixteenths(0.9) / 1.25},
           {Sixteenths(3.1), 2, Sixteenths(2) + Sixteenths(1.1) / 1.25},
+          // Its end byte, where the sound stands until the jump is heard.
+          {Sixteenths(3.25), 2, Sixteenths(3)},
           {Sixteenths(3.02), 3, Sixteenths(3) + Sixteenths(0.02) / 1.25},
           {Sixteenths(4.2), 3, Sixteenths(3) + Sixteenths(1.2) / 1.25},
           {Sixteenths(4.05), 4, Sixteenths(4) + Sixteenths(0.05) / 1.25}}},
