@@ -177,7 +177,7 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
         } else {
             control.PutProperty("bTalaCount", framework::Variant::Bool(true));
             control.PutProperty("bTalaTimer", framework::Variant::Bool(true));
-            control.propSpeed = speed;
+            control.PutProperty("propSpeed", framework::Variant::Float(speed));
             if (control.SetURL(sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
                 status = 1;
             control.Play();
@@ -224,11 +224,11 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
                         const bool up = event.key.keysym.sym != SDLK_MINUS &&
                                         event.key.keysym.sym != SDLK_KP_MINUS;
                         // The new factor takes effect at the next slice step.
-                        const float next = std::clamp(control.propSpeedCurrent.load() +
-                                                          (up ? kSpeedStep : -kSpeedStep),
-                                                      kMinSpeed, kMaxSpeed);
-                        control.propSpeedCurrent.store(next);
-                        control.propSpeed = next;
+                        const float now = control.GetProperty("propSpeedCurrent").value.GetFloat();
+                        const float next =
+                            std::clamp(now + (up ? kSpeedStep : -kSpeedStep), kMinSpeed, kMaxSpeed);
+                        control.PutProperty("propSpeedCurrent", framework::Variant::Float(next));
+                        control.PutProperty("propSpeed", framework::Variant::Float(next));
                         break;
                     }
                     default:
