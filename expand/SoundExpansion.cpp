@@ -118,6 +118,13 @@ void LiftLowestSample(uint8_t* data, DWORD bytes) {
 
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style) {
+    return ExpandSound(source, destination, style) == Outcome::DestinationExists
+               ? kDestinationExists
+               : kExpanded;
+}
+
+Outcome ExpandSound(const std::string& source, const std::string& destination,
+                    const ExpansionStyle& style) {
     auto report = [&style](const std::string& text) {
         if (!text.empty() && style.report)
             style.report(text);
@@ -128,7 +135,7 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
                                                  : HSTREAM(0);
     if (stream == 0) {
         report(Format(style.sourceFailed, stream));
-        return kExpanded;
+        return Outcome::SourceFailed;
     }
     struct StreamRelease {
         HSTREAM handle;
@@ -142,10 +149,10 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
     switch (Probe(destination)) {
     case Destination::Readable:
         report(style.destinationExists);
-        return kDestinationExists;
+        return Outcome::DestinationExists;
     case Destination::Unreadable:
         report(style.cannotSave);
-        return kExpanded;
+        return Outcome::CannotSave;
     case Destination::Absent:
         break;
     }
@@ -153,7 +160,7 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
     NewFile file;
     if (file.Open(destination) != 0) {
         report(style.cannotSave);
-        return kExpanded;
+        return Outcome::CannotSave;
     }
     const int fd = file.Descriptor();
 
@@ -185,25 +192,19 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
          WriteAt(fd, kDataSizeAt, uint32_t(size - kHeaderBytes));
     if (!ok) {
         report(style.cannotSave);
-        return kExpanded; // the unfinished file goes with `file`
+        return Outcome::CannotSave; // the unfinished file goes with `file`
     }
-    switch (file.Publish()) {
-    case 0:
-        break;
-    case EEXIST:
-        // Something took the name while the sound was decoded: it stays, and is reported as
-        // it would have been had it been there from the start.
-        if (Probe(destination) == Destination::Readable) {
-            report(style.destinationExists);
-            return kDestinationExists;
-        }
-        report(style.cannotSave);
-        break;
-    default:
-        report(style.cannotSave);
-        break;
+    const int placed = file.Publish();
+    if (placed == 0)
+        return Outcome::Expanded;
+    // Something took the name while the sound was decoded: it stays, and is reported as it
+    // would have been had it been there from the start.
+    if (placed == EEXIST && Probe(destination) == Destination::Readable) {
+        report(style.destinationExists);
+        return Outcome::DestinationExists;
     }
-    return kExpanded;
+    report(style.cannotSave);
+    return Outcome::CannotSave;
 }
 
 } // namespace expand

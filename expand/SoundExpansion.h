@@ -37,6 +37,18 @@ struct ExpansionStyle {
     const float* gain = nullptr;
 };
 
+// How one expansion ended.
+enum class Outcome {
+    Expanded,          // the WAV is in place (a decoding error keeps what was decoded before it)
+    DestinationExists, // something readable has the name: nothing decoded or written
+    SourceFailed,      // the source does not open as a stream
+    CannotSave,        // the WAV could not be written or put into place
+};
+
+Outcome ExpandSound(const std::string& source, const std::string& destination,
+                    const ExpansionStyle& style);
+
+// ExpandSound's outcome as the routine's result.
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style);
 

@@ -13,9 +13,12 @@ namespace testsupport {
 
 const std::vector<HostileCase>& HostileCases() {
     static const std::vector<HostileCase> cases = {
-        {Hostile::UnreadableFile, "file of mode 000"}, {Hostile::WriteOnlyFile, "file of mode 200"},
-        {Hostile::DanglingLink, "dangling link"},      {Hostile::LinkToFile, "link to a file"},
-        {Hostile::Folder, "folder"},                   {Hostile::Fifo, "FIFO"},
+        {Hostile::UnreadableFile, "file of mode 000"},
+        {Hostile::WriteOnlyFile, "file of mode 200"},
+        {Hostile::DanglingLink, "dangling link"},
+        {Hostile::LinkToFile, "link to a file"},
+        {Hostile::Folder, "folder"},
+        {Hostile::Fifo, "FIFO"},
     };
     return cases;
 }
@@ -60,15 +63,13 @@ bool ReadableByThisUser(Hostile kind) {
 
 bool NameSnapshot::operator==(const NameSnapshot& other) const {
     return mode == other.mode && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec && linkTarget == other.linkTarget &&
-           bytes == other.bytes;
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           linkTarget == other.linkTarget && bytes == other.bytes;
 }
 
 std::ostream& operator<<(std::ostream& out, const NameSnapshot& s) {
     return out << "{mode " << std::oct << s.mode << std::dec << ", inode " << s.inode << ", "
-               << s.size << " bytes" << (s.linkTarget.empty() ? "" : ", -> " + s.linkTarget)
-               << "}";
+               << s.size << " bytes" << (s.linkTarget.empty() ? "" : ", -> " + s.linkTarget) << "}";
 }
 
 std::map<std::string, NameSnapshot> SnapshotFolder(const std::string& folder) {
