@@ -3,9 +3,10 @@
 #include "control/OrvexCtrl.h"
 
 #include "platform/shell/AppData.h"
+#include "platform/shell/RegularFile.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +27,10 @@ std::string COrvexCtrl::SettingFilePath() {
 }
 
 void COrvexCtrl::ReadSetting() {
-    std::ifstream file(SettingFilePath());
-    if (!file.is_open())
-        return;
     std::string line;
-    std::getline(file, line);
+    if (!shell::ReadRegularFile(SettingFilePath(), line))
+        return;
+    line.resize(std::min(line.size(), line.find('\n')));
     // The file follows the CR LF convention of text files.
     if (!line.empty() && line.back() == '\r')
         line.pop_back();

@@ -4,11 +4,11 @@
 #include "hosts/orvex-host/JsonWriter.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
+#include "platform/shell/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -370,11 +370,12 @@ bool ScriptRunner::CmdSave(const Args& args) {
         return false;
     framework::PropertyBag bag;
     hosted->control->Save(bag);
-    std::ofstream file(Unquote(args[1]), std::ios::trunc);
+    std::string text;
     for (const auto& [name, value] : bag.Entries())
-        file << name << " " << value << "\n";
-    file.close();
-    return bool(file) || Fail("cannot write " + args[1]);
+        text += name + " " + value + "\n";
+    shell::FileDescriptor file = shell::CreateRegularFile(Unquote(args[1]));
+    return (file.IsOpen() && shell::WriteAll(file.Get(), text.data(), text.size())) ||
+           Fail("cannot write " + args[1]);
 }
 
 bool ScriptRunner::CmdLoad(const Args& args) {
@@ -383,9 +384,10 @@ bool ScriptRunner::CmdLoad(const Args& args) {
         return Fail("usage: load FILE");
     if (!NeedControl(hosted))
         return false;
-    std::ifstream file(Unquote(args[1]));
-    if (!file)
+    std::string text;
+    if (!shell::ReadRegularFile(Unquote(args[1]), text))
         return Fail("cannot read " + args[1]);
+    std::istringstream file(text);
     framework::PropertyBag bag;
     std::string line;
     while (std::getline(file, line)) {

@@ -4,9 +4,10 @@
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
+#include "platform/shell/RegularFile.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,12 @@ int RunScript(const std::string& path) {
     if (path == "-") {
         failures = runner.Run(std::cin);
     } else {
-        std::ifstream file(path);
-        if (!file) {
+        std::string text;
+        if (!shell::ReadRegularFile(path, text)) {
             std::cerr << "orvex-host: cannot read " << path << "\n";
             return 2;
         }
+        std::istringstream file(text);
         failures = runner.Run(file);
     }
     return failures == 0 ? 0 : 1;

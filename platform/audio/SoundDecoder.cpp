@@ -1,9 +1,10 @@
 #include "platform/audio/SoundDecoder.h"
 
 #include "platform/audio/bass.h"
+#include "platform/shell/RegularFile.h"
 
-#include <cstdio>
 #include <new>
+#include <unistd.h>
 
 namespace audio::detail {
 namespace {
@@ -20,25 +21,24 @@ bool LooksLikeMpeg(const unsigned char* head, size_t n) {
 int DecodeSoundFile(const char* path, PcmSound& sound) {
     if (path == nullptr)
         return BASS_ERROR_FILEOPEN;
-    unsigned char head[4] = {};
-    size_t headSize = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
-        headSize = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-    } else {
+    // One descriptor for every back end: the file checked once is the file decoded.
+    const shell::FileDescriptor file = shell::OpenRegularFile(path);
+    if (!file.IsOpen())
         return BASS_ERROR_FILEOPEN;
-    }
+    unsigned char head[4] = {};
+    const ssize_t got = ::pread(file.Get(), head, sizeof head, 0);
+    const size_t headSize = got > 0 ? size_t(got) : 0;
     try {
         // Only libmpg123 removes the encoder's delay and padding, so MPEG goes to it first.
-        if (LooksLikeMpeg(head, headSize) && DecodeMpeg(path, sound) == BASS_OK)
+        if (LooksLikeMpeg(head, headSize) && DecodeMpeg(file.Get(), sound) == BASS_OK)
             return BASS_OK;
         bool isMpeg = false;
-        int result = DecodeWithSndfile(path, sound, isMpeg);
+        int result = DecodeWithSndfile(file.Get(), sound, isMpeg);
         if (result == BASS_OK)
             return BASS_OK;
         // libsndfile may know MPEG too, but only libmpg123 removes the encoder's padding.
         if (isMpeg || (result == BASS_ERROR_FILEFORM && LooksLikeMpeg(head, headSize)))
-            return DecodeMpeg(path, sound);
+            return DecodeMpeg(file.Get(), sound);
         return result;
     } catch (const std::bad_alloc&) {
         sound = PcmSound{};

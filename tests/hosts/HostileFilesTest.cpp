@@ -1,0 +1,180 @@
+// Files that fight back: special files and junk where the host and the control expect sounds,
+// companion files, scripts and outputs. Each case makes its hostile files, runs one operation
+// and states what must hold afterwards; in every case the operation returns on its own, prints
+// nothing to the process's standard error and leaves each FIFO a FIFO.
+
+#include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "hosts/orvex-host/ScriptRunner.h"
+#include "tests/support/HangGuard.h"
+#include "tests/support/IsolatedDataHome.h"
+#include "tests/support/Signals.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::MakeFifo;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    std::string processStderr;
+};
+
+// Everything written to file descriptor 2 while it lives, where libraries print.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path)
+        : saved_(::dup(2)), file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)),
+          path_(path) {
+        ::dup2(file_, 2);
+    }
+    ~StderrCapture() { Restore(); }
+    std::string Restore() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            ::close(file_);
+            saved_ = -1;
+        }
+        return testsupport::ReadFile(path_);
+    }
+
+private:
+    int saved_;
+    int file_;
+    std::string path_;
+};
+
+std::string Replaced(std::string text, const std::string& folder) {
+    for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at))
+        text.replace(at, 3, folder);
+    return text;
+}
+
+void WriteSound(const std::string& path) {
+    testsupport::WriteWav(path, {}, testsupport::TimeCode(4410, 2));
+}
+
+constexpr const char* kLoad = "create\ncall initBass\ncall SetURL \"DIR/x.wav\" true false\n";
+
+struct HostileCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> makeHostileFiles;
+    // A script, with DIR for the case's folder; "inspect PATH" runs the inspector instead.
+    const char* operation;
+    // What standard output and the error stream must hold afterwards.
+    const char* out;
+    const char* err;
+};
+
+const HostileCase kCases[] = {
+    {"a FIFO named like the sound fails the load", [](const fs::path& d) { MakeFifo(d / "x.wav"); },
+     kLoad, "message: Unable to load sound file.\nSetURL = -1\n", ""},
+    {"a FIFO named like the MP3 fails its expansion",
+     [](const fs::path& d) { MakeFifo(d / "x.mp3"); }, kLoad, "SetURL = -1\n", ""},
+    {"a FIFO named like a companion file is an absent one",
+     [](const fs::path& d) {
+         WriteSound(d / "x.wav");
+         MakeFifo(d / "x.xpp");
+         MakeFifo(d / "x.xpa");
+     },
+     kLoad, "SetURL = 0\n", ""},
+    {"FIFOs named like every companion file are absent to the inspector",
+     [](const fs::path& d) {
+         for (const char* ending : {"xpp", "mid", "xp2", "xp3", "xpa"})
+             MakeFifo(d / (std::string("x.") + ending));
+     },
+     "inspect DIR/x.wav",
+     "\"files\":{\"xpp\":{\"path\":\"DIR/x.xpp\",\"status\":\"absent\"},"
+     "\"mid\":{\"path\":\"DIR/x.mid\",\"status\":\"absent\"},"
+     "\"xp2\":{\"path\":\"DIR/x.xp2\",\"status\":\"not tried\"},"
+     "\"xp3\":{\"path\":\"DIR/x.xp3\",\"status\":\"not tried\"},"
+     "\"xpa\":{\"path\":\"DIR/x.xpa\",\"status\":\"absent\"}}",
+     ""},
+    {"a FIFO named like the setting file is no setting",
+     [](const fs::path& d) {
+         fs::create_directories(d / "Tavrio");
+         MakeFifo(d / "Tavrio/RGSTNG.XPG");
+     },
+     "create\nget TaalType\n", "TaalType = \"\"\n", ""},
+    {"a FIFO given to load is a file that cannot be read",
+     [](const fs::path& d) { MakeFifo(d / "bag"); }, "create\nload DIR/bag\n", "",
+     "line 2: cannot read DIR/bag\n"},
+    {"a FIFO given to save is a file that cannot be written",
+     [](const fs::path& d) { MakeFifo(d / "bag"); }, "create\nsave DIR/bag\n", "",
+     "line 2: cannot write DIR/bag\n"},
+    {"a FIFO given to snapshot is a file that cannot be written",
+     [](const fs::path& d) { MakeFifo(d / "s.png"); }, "create\nsnapshot DIR/s.png\n", "",
+     "line 2: cannot write DIR/s.png\n"},
+    {"a FIFO given to record is a file that cannot be written",
+     [](const fs::path& d) { MakeFifo(d / "r.wav"); }, "record DIR/r.wav\n", "",
+     "line 1: cannot record to DIR/r.wav: not a regular file\n"},
+};
+
+class HostileFilesTest : public testsupport::IsolatedDataHome {
+protected:
+    Outcome Run(const std::string& operation) {
+        Outcome outcome;
+        std::ostringstream out;
+        std::ostringstream err;
+        StderrCapture capture(captureFile_.File("stderr"));
+        if (operation.rfind("inspect ", 0) == 0) {
+            host::RunInspect({operation.substr(8)}, out, err);
+        } else {
+            host::ScriptRunner runner(out, err);
+            std::istringstream script(operation);
+            runner.Run(script);
+        }
+        outcome.processStderr = capture.Restore();
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+private:
+    TempDir captureFile_;
+};
+
+std::vector<fs::path> Fifos(const fs::path& folder) {
+    std::vector<fs::path> fifos;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_fifo())
+            fifos.push_back(entry.path());
+    return fifos;
+}
+
+TEST_F(HostileFilesTest, EachHostileFileIsRefusedAndNothingHangs) {
+    for (const HostileCase& k : kCases) {
+        // The data home is the case's folder, so that the setting file is one of its files.
+        TempDir folder;
+        setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
+        k.makeHostileFiles(folder.Path());
+        const std::vector<fs::path> fifos = Fifos(folder.Path());
+        const std::string dir = folder.Path().string();
+
+        Outcome outcome;
+        EXPECT_TRUE(testsupport::FinishesUnaided(
+            folder.Path(), [&] { outcome = Run(Replaced(k.operation, dir)); }))
+            << k.name << ": blocked on a FIFO";
+
+        EXPECT_NE(outcome.out.find(Replaced(k.out, dir)), std::string::npos) << k.name << "\n"
+                                                                             << outcome.out;
+        EXPECT_EQ(outcome.err, Replaced(k.err, dir)) << k.name;
+        EXPECT_EQ(outcome.processStderr, "") << k.name;
+        for (const fs::path& fifo : fifos)
+            EXPECT_TRUE(fs::is_fifo(fifo)) << k.name << ": " << fifo << " was replaced";
+    }
+}
+
+} // namespace
