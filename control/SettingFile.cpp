@@ -11,6 +11,8 @@
 namespace {
 constexpr const char* kSettingFileName = "RGSTNG.XPG";
 constexpr const char* kSettingFolderName = "Tavrio";
+// Far beyond any rhythm-cycle name; a first line that runs on is cut here, as later lines are.
+constexpr size_t kMaxValueBytes = 4096;
 } // namespace
 
 std::string COrvexCtrl::SettingFilePath() {
@@ -26,7 +28,7 @@ std::string COrvexCtrl::SettingFilePath() {
 
 void COrvexCtrl::ReadSetting() {
     std::string line;
-    if (!shell::ReadRegularFile(SettingFilePath(), line))
+    if (!shell::ReadRegularFile(SettingFilePath(), line, kMaxValueBytes))
         return;
     line.resize(std::min(line.size(), line.find('\n')));
     // The file follows the CR LF convention of text files.

@@ -12,8 +12,13 @@ namespace shell {
 // takes its place in one step, so that a crash never leaves a half-written file; the new file
 // keeps the old one's owner and mode. Where that cannot be done (a folder that may not be
 // written, a file owned by another user, a file with more than one name), the file itself is
-// rewritten. A file that may not be written, or a name that is not a regular file, stays
-// untouched. Returns whether the content was written.
+// rewritten. A symbolic link is followed to the file it names and stays a link. A file that may
+// not be written, or a name that is not a regular file, stays untouched. Returns whether the
+// content was written.
+//
+// A temporary file has no name until it is complete where the file system offers unnamed
+// files; where it does not, a temporary left by a process that no longer exists is removed by
+// the next rewrite of the same file.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 } // namespace shell

@@ -123,6 +123,15 @@ struct SettingPlace {
 
 constexpr uid_t kOtherUser = 65534;
 
+// A process that has just ended, so that no process has its id for a while.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
 // Sets the value as a control of another user would, in a child process; returns whether that
 // control was marked modified.
 bool PutAsOtherUser(const std::string& value) {
@@ -195,11 +204,58 @@ const HostileSetting kHostileSettings[] = {
          EXPECT_EQ(readBack, "new");
          EXPECT_EQ(ReadFile(p.home / "second"), "new");
      }},
+    {"a symbolic link is written through to its target",
+     [](const SettingPlace& p) {
+         fs::create_directories(p.home / "elsewhere");
+         WriteFile(p.home / "elsewhere/real", "old");
+         fs::create_symlink("../elsewhere/real", p.file);
+     },
+     "new", false, true,
+     [](const SettingPlace& p, const std::string& readBack) {
+         EXPECT_EQ(readBack, "new");
+         EXPECT_TRUE(fs::is_symlink(p.file));
+         EXPECT_EQ(ReadFile(p.home / "elsewhere/real"), "new");
+     }},
+    {"a dangling symbolic link makes its target",
+     [](const SettingPlace& p) {
+         fs::create_directories(p.home / "elsewhere");
+         fs::create_symlink(p.home / "elsewhere/real", p.file);
+     },
+     "new", false, true,
+     [](const SettingPlace& p, const std::string& readBack) {
+         EXPECT_EQ(readBack, "new");
+         EXPECT_TRUE(fs::is_symlink(p.file));
+         EXPECT_EQ(ReadFile(p.home / "elsewhere/real"), "new");
+     }},
     {"a FIFO is not replaced", [](const SettingPlace& p) { testsupport::MakeFifo(p.file); }, "new",
      false, false,
      [](const SettingPlace& p, const std::string& readBack) {
          EXPECT_EQ(readBack, "");
          EXPECT_TRUE(fs::is_fifo(p.file));
+     }},
+    {"a temporary of a process that has ended is removed, one of a live process stays",
+     [](const SettingPlace& p) {
+         WriteFile(p.file, "old");
+         WriteFile(p.file.string() + ".tmp" + std::to_string(EndedProcess()), "half");
+         WriteFile(p.file.string() + ".tmp" + std::to_string(getppid()), "being written");
+     },
+     "new", false, true,
+     [](const SettingPlace& p, const std::string& readBack) {
+         EXPECT_EQ(readBack, "new");
+         std::vector<std::string> names;
+         for (const auto& entry : fs::directory_iterator(p.folder))
+             names.push_back(entry.path().filename().string());
+         std::sort(names.begin(), names.end());
+         EXPECT_EQ(names, (std::vector<std::string>{"RGSTNG.XPG",
+                                                    "RGSTNG.XPG.tmp" + std::to_string(getppid())}));
+     }},
+    {"a first line of a megabyte is read to a bound of a few kilobytes",
+     [](const SettingPlace& p) { WriteFile(p.file, std::string(1 << 20, 'x') + "\r\nrest"); },
+     nullptr, false, false,
+     [](const SettingPlace&, const std::string& readBack) {
+         EXPECT_GT(readBack.size(), 0u);
+         EXPECT_LE(readBack.size(), 8192u);
+         EXPECT_EQ(readBack, std::string(readBack.size(), 'x'));
      }},
 };
 
