@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -18,7 +19,8 @@ namespace host {
 namespace {
 constexpr int kDefaultWidth = 400;
 constexpr int kDefaultHeight = 40;
-constexpr int kMaxWindowSide = 16384;
+// What a screen holds; beyond it a window only costs memory.
+constexpr int kMaxWindowSide = 8192;
 // A thousand years of virtual time; far below where the clock or a frame count could wrap.
 constexpr uint64_t kMaxVirtualMs = 31'556'952'000'000ull;
 
@@ -95,12 +97,18 @@ int ScriptRunner::Run(std::istream& script) {
 bool ScriptRunner::RunLine(const std::string& line, int lineNumber) {
     lineNumber_ = lineNumber;
     Args words;
-    bool ok = SplitScriptLine(line, words) ? (words.empty() || Execute(words))
-                                           : Fail("unterminated quote");
+    bool ok = false;
+    try {
+        ok = SplitScriptLine(line, words) ? (words.empty() || Execute(words))
+                                          : Fail("unterminated quote");
+        // Like a message loop: once a step is done, invalidated windows are painted.
+        PaintInvalidated();
+    } catch (const std::bad_alloc&) {
+        // A command too large for the memory there is fails alone; the script goes on.
+        ok = Fail((words.empty() ? std::string("line") : words[0]) + ": not enough memory");
+    }
     if (!ok)
         err_ << "line " << lineNumber_ << ": " << error_ << "\n";
-    // Like a message loop: once a step is done, invalidated windows are painted.
-    PaintInvalidated();
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/shell/RegularFile.h"
 
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,10 +39,7 @@ int RunScript(const std::string& path) {
     return failures == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "run")
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
@@ -50,4 +48,15 @@ int main(int argc, char** argv) {
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run({argv + 1, argv + argc});
+    } catch (const std::bad_alloc&) {
+        std::cerr << "orvex-host: not enough memory\n";
+        return 1;
+    }
 }

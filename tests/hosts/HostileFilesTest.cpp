@@ -1,10 +1,12 @@
-// Files that fight back: special files and junk where the host and the control expect sounds,
-// companion files, scripts and outputs. Each case makes its hostile files, runs one operation
-// and states what must hold afterwards; in every case the operation returns on its own, prints
-// nothing to the process's standard error and leaves each FIFO a FIFO.
+// Input that fights back: special files and junk where the host and the control expect sounds,
+// companion files, scripts and outputs, and windows larger than memory allows. Each case makes
+// its hostile files (or conditions), runs one operation and states what must hold afterwards;
+// in every case the operation returns on its own, prints nothing to the process's standard
+// error and leaves each FIFO a FIFO.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
+#include "tests/hosts/FailingAllocation.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/Signals.h"
@@ -70,7 +72,7 @@ constexpr const char* kLoad = "create\ncall initBass\ncall SetURL \"DIR/x.wav\" 
 
 struct HostileCase {
     const char* name;
-    std::function<void(const fs::path& folder)> makeHostileFiles;
+    std::function<void(const fs::path& folder)> makeHostile;
     // A script, with DIR for the case's folder; "inspect PATH" runs the inspector instead.
     const char* operation;
     // What standard output and the error stream must hold afterwards.
@@ -120,6 +122,16 @@ const HostileCase kCases[] = {
     {"a FIFO given to record is a file that cannot be written",
      [](const fs::path& d) { MakeFifo(d / "r.wav"); }, "record DIR/r.wav\n", "",
      "line 1: cannot record to DIR/r.wav: not a regular file\n"},
+    {"a window side beyond what a screen holds is refused", [](const fs::path&) {},
+     "create 8193 8\ncreate 8 8193\ncreate 16384 16384\ncreate 8192 8\n", "control 1\n",
+     "line 1: create: width and height must be whole numbers from 0 to 8192\n"
+     "line 2: create: width and height must be whole numbers from 0 to 8192\n"
+     "line 3: create: width and height must be whole numbers from 0 to 8192\n"},
+    {"a window that memory cannot hold fails its command and the run goes on",
+     [](const fs::path&) { testsupport::FailAllocationsAbove(size_t(1) << 24); },
+     "create 4096 4096\ncreate\nget volume\n",
+     "control 1\nready 4 at 0\nready 4 at 0\nvolume = 256\n",
+     "line 1: create: not enough memory\n"},
 };
 
 class HostileFilesTest : public testsupport::IsolatedDataHome {
@@ -154,12 +166,12 @@ std::vector<fs::path> Fifos(const fs::path& folder) {
     return fifos;
 }
 
-TEST_F(HostileFilesTest, EachHostileFileIsRefusedAndNothingHangs) {
+TEST_F(HostileFilesTest, EachHostileInputFailsAloneAndNothingHangs) {
     for (const HostileCase& k : kCases) {
         // The data home is the case's folder, so that the setting file is one of its files.
         TempDir folder;
         setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
-        k.makeHostileFiles(folder.Path());
+        k.makeHostile(folder.Path());
         const std::vector<fs::path> fifos = Fifos(folder.Path());
         const std::string dir = folder.Path().string();
 
@@ -167,6 +179,7 @@ TEST_F(HostileFilesTest, EachHostileFileIsRefusedAndNothingHangs) {
         EXPECT_TRUE(testsupport::FinishesUnaided(
             folder.Path(), [&] { outcome = Run(Replaced(k.operation, dir)); }))
             << k.name << ": blocked on a FIFO";
+        testsupport::AllowAllAllocations();
 
         EXPECT_NE(outcome.out.find(Replaced(k.out, dir)), std::string::npos) << k.name << "\n"
                                                                              << outcome.out;

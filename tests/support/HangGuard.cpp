@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
@@ -55,7 +56,13 @@ bool FinishesUnaided(const std::filesystem::path& folder, const std::function<vo
             lock.lock();
         }
     });
-    operation();
+    // An operation that throws still lets the watchdog go before the exception goes on.
+    std::exception_ptr thrown;
+    try {
+        operation();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
@@ -63,6 +70,8 @@ bool FinishesUnaided(const std::filesystem::path& folder, const std::function<vo
     finished.notify_one();
     watchdog.join();
     std::signal(SIGPIPE, previous);
+    if (thrown)
+        std::rethrow_exception(thrown);
     return !helped;
 }
 
