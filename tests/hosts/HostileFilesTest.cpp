@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -63,6 +64,18 @@ std::string Replaced(std::string text, const std::string& folder) {
         text.replace(at, 3, folder);
     return text;
 }
+
+std::string RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& b : bytes)
+        b = char(generator());
+    return bytes;
+}
+
+// Bytes that claim to be MPEG audio: a frame sync word, or an empty ID3v2 tag before one.
+const std::string kFrameSync = "\xFF\xFB";
+const std::string kEmptyId3Tag("ID3\x04\0\0\0\0\0\0", 10);
 
 void WriteSound(const std::string& path) {
     testsupport::WriteWav(path, {}, testsupport::TimeCode(4410, 2));
@@ -122,6 +135,22 @@ const HostileCase kCases[] = {
     {"a FIFO given to record is a file that cannot be written",
      [](const fs::path& d) { MakeFifo(d / "r.wav"); }, "record DIR/r.wav\n", "",
      "line 1: cannot record to DIR/r.wav: not a regular file\n"},
+    {"random bytes named .mp3 fail their loads quietly",
+     [](const fs::path& d) {
+         WriteFile(d / "a.mp3", RandomBytes(40000, 1));
+         WriteFile(d / "b.mp3", kFrameSync + RandomBytes(40000, 2));
+         WriteFile(d / "c.mp3", kEmptyId3Tag + kFrameSync + RandomBytes(40000, 3));
+         WriteFile(d / "d.mp3", kEmptyId3Tag + RandomBytes(40000, 4));
+         WriteFile(d / "e.mp3", kFrameSync + RandomBytes(40000, 5));
+     },
+     "create\ncall initBass\ncall SetURL \"DIR/a.mp3\" true false\n"
+     "call SetURL \"DIR/b.mp3\" true false\ncall SetURL \"DIR/c.mp3\" true false\n"
+     "call SetURL \"DIR/d.mp3\" true false\ncall SetURL \"DIR/e.wav\" true false\n",
+     "initBass = true\nmessage: Unable to load sound file.\nSetURL = -1\n"
+     "message: Unable to load sound file.\nSetURL = -1\nmessage: Unable to load sound file.\n"
+     "SetURL = -1\nmessage: Unable to load sound file.\nSetURL = -1\n"
+     "message: Unable to load sound file.\nSetURL = -1\n",
+     ""},
     {"a window side beyond what a screen holds is refused", [](const fs::path&) {},
      "create 8193 8\ncreate 8 8193\ncreate 16384 16384\ncreate 8192 8\n", "control 1\n",
      "line 1: create: width and height must be whole numbers from 0 to 8192\n"
