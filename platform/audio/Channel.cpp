@@ -16,8 +16,8 @@ constexpr float kFracScale = 1.0f / 4294967296.0f;
 } // namespace
 
 Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate)
-    : handle_(handle), sound_(std::move(sound)), length_(sound_.Frames()),
-      outputRate_(outputRate ? outputRate : sound_.rate),
+    : handle_(handle), sound_(std::move(sound)), samples_(sound_.Samples()),
+      length_(sound_.Frames()), outputRate_(outputRate ? outputRate : sound_.rate),
       decode_((flags & BASS_STREAM_DECODE) != 0), loop_((flags & BASS_SAMPLE_LOOP) != 0),
       rate_(sound_.rate), step_(StepFor(rate_)) {}
 
@@ -243,7 +243,7 @@ int16_t Channel::SampleAt(int64_t frame, uint32_t channel) const {
         if (frame < 0)
             frame += length_;
     }
-    return sound_.samples[size_t(frame) * sound_.channels + channel];
+    return samples_[size_t(frame) * sound_.channels + channel];
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -260,7 +260,7 @@ template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
     if (frame_ >= length_)
         return; // the silence past the end
     const uint32_t channels = sound_.channels;
-    const int16_t* src = sound_.samples.data() + size_t(frame_) * channels;
+    const int16_t* src = samples_ + size_t(frame_) * channels;
     float gl, gr;
     GainsAt(0, gl, gr);
     if (!kVaryingGain && channels == 2) {
@@ -287,7 +287,7 @@ template <bool kVaryingGain>
 size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
     const int64_t channels = sound_.channels;
     const int64_t right = channels > 1 ? 1 : 0;
-    const int16_t* data = sound_.samples.data();
+    const int16_t* data = samples_;
     const int64_t interiorEnd = length_ - 2;
     float gl, gr;
     GainsAt(0, gl, gr);
@@ -386,8 +386,7 @@ size_t Channel::Read(int16_t* out, size_t frames) {
         const size_t n = size_t(std::min<int64_t>(int64_t(frames - done), SegmentLimit() - frame_));
         int16_t* to = out + done * channels;
         if (frame_ < length_)
-            std::memcpy(to, sound_.samples.data() + size_t(frame_) * channels,
-                        n * channels * sizeof(int16_t));
+            std::memcpy(to, samples_ + size_t(frame_) * channels, n * channels * sizeof(int16_t));
         else
             std::memset(to, 0, n * channels * sizeof(int16_t));
         frame_ += int64_t(n);

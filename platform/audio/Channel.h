@@ -62,6 +62,7 @@ public:
     uint32_t FrameBytes() const { return 2 * sound_.channels; }
     uint32_t SourceRate() const { return sound_.rate; }
     BASS_CHANNELINFO Info() const;
+    const PcmSound& Sound() const { return sound_; }
 
     bool IsPlaying() const { return playing_; }
     void Play(bool restart);
@@ -112,6 +113,7 @@ private:
 
     HSTREAM handle_;
     PcmSound sound_;
+    const int16_t* samples_; // the sound's, read in place
     int64_t length_;
     uint32_t outputRate_;
     bool decode_;

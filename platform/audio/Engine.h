@@ -55,6 +55,7 @@ public:
     BOOL ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
     BOOL ChannelSetFlags(DWORD handle, DWORD flags);
     DWORD ChannelGetData(DWORD handle, void* buffer, DWORD length);
+    bool HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool minimumRaised);
 
     void SelectOutput(OutputKind kind, const std::string& capturePath);
     size_t RenderOutput(int16_t* out, size_t frames);

@@ -2,6 +2,7 @@
 // host's choice of output.
 #include "platform/audio/Engine.h"
 #include "platform/audio/LastError.h"
+#include "platform/audio/SoundCache.h"
 
 #include <new>
 
@@ -143,6 +144,7 @@ BOOL Engine::Free() {
     for (Channel* c : doomedFreed)
         delete c;
     capture_.Close();
+    SoundCache::Instance().DropHandOver();
     return Ok(TRUE);
 }
 
