@@ -7,10 +7,13 @@
 #include "platform/audio/bass.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio::detail {
@@ -84,11 +87,29 @@ private:
     Channel* Find(DWORD handle) const;
     void ReapFreed();
     void MixLocked(int16_t* out, size_t frames);
+    void ReleasePlayedPages();
     uint64_t HeardOutputFrame() const;
     static void RenderDevice(void* self, int16_t* out, size_t frames);
 
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer
+
+    // Where each stream reads a mapped sound; filled under the engine lock, used outside it.
+    struct MappedReader {
+        std::shared_ptr<const SampleStorage> storage;
+        size_t sample = 0;
+        size_t keepBehind = 0;
+        size_t keepAhead = 0;
+    };
+    std::mutex pagesMutex_;                   // never taken by the mixer
+    std::vector<MappedReader> mappedReaders_; // capacity kMaxChannels
+    // A real device's own thread mixes, so another one lets go of the played pages.
+    void StartPageRelease();
+    void StopPageRelease();
+    std::thread pageRelease_;
+    std::mutex pageReleaseMutex_;
+    std::condition_variable pageReleaseWake_;
+    bool pageReleaseStop_ = false;
 
     // Guarded by initMutex_.
     OutputKind selected_ = OutputKind::Default;
@@ -105,6 +126,7 @@ private:
     std::vector<Channel*> channels_; // by handle, ascending; capacity kMaxChannels
     std::vector<Channel*> freed_;    // freed, deleted outside the lock; capacity kMaxChannels
     std::vector<float> mix_;         // one block, stereo
+    uint64_t pagesReleasedAt_ = 0;   // the output frame of the last release of played pages
     bool mixing_ = false;
     uint64_t mixedFrames_ = 0;
     uint64_t lastBlockStart_ = 0;

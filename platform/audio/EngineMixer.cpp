@@ -46,6 +46,7 @@ size_t Engine::RenderOutput(int16_t* out, size_t frames) {
             capture_.Write(out + 2 * done, n);
         done += n;
     }
+    ReleasePlayedPages();
     return done;
 }
 

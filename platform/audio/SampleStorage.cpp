@@ -3,6 +3,8 @@
 #include "platform/audio/MappingGuard.h"
 #include "platform/audio/SoundCounters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +70,19 @@ SampleStorage::~SampleStorage() {
     if (mapped_)
         UnguardMapping(base_);
     munmap(base_, mappedBytes_);
+}
+
+void SampleStorage::ReleasePages(size_t from, size_t to) const {
+    to = std::min(to, count_);
+    if (!mapped_ || from >= to)
+        return;
+    const size_t page = PageSize();
+    const auto begin = reinterpret_cast<uintptr_t>(data_ + from);
+    const auto end = reinterpret_cast<uintptr_t>(data_ + to);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = end / page * page;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 bool SampleStorage::Resize(size_t samples) {

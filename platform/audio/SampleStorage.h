@@ -31,6 +31,9 @@ public:
     const int16_t* Data() const { return data_; }
     size_t Count() const { return count_; }
     bool IsMapped() const { return mapped_; }
+    // Mapped storage only: this process lets go of the whole pages within samples [from, to),
+    // which stay in the page cache; a later read maps them again. Not on the mixing thread.
+    void ReleasePages(size_t from, size_t to) const;
 
 private:
     SampleStorage() = default;
