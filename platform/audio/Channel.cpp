@@ -21,6 +21,7 @@ Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputR
       decode_((flags & BASS_STREAM_DECODE) != 0), loop_((flags & BASS_SAMPLE_LOOP) != 0),
       rate_(sound_.rate), step_(StepFor(rate_)) {}
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BASS_CHANNELINFO Channel::Info() const {
     BASS_CHANNELINFO info{};
     info.freq = sound_.rate;
@@ -31,6 +32,7 @@ BASS_CHANNELINFO Channel::Info() const {
     return info;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::Play(bool restart) {
     // The marks of an earlier run would project the reader across the pause.
     if (!playing_) {
@@ -47,6 +49,7 @@ void Channel::Play(bool restart) {
     playing_ = true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::HasDataLeft() const {
     if ((loop_ && length_ > 0) || frame_ < length_)
         return true;
@@ -56,10 +59,12 @@ bool Channel::HasDataLeft() const {
     return false;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 int64_t Channel::ReaderFrame() const {
     return std::min(frame_, length_);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::SetReaderFrame(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
@@ -74,25 +79,30 @@ bool Channel::SetReaderFrame(int64_t frame) {
     return true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 uint64_t Channel::StepFor(double hz) const {
     return uint64_t(std::llround(hz / double(outputRate_) * double(kUnitStep)));
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetRate(double hz) {
     rate_ = hz;
     step_ = StepFor(hz);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetVolume(double volume) {
     volumeSlide_.active = false;
     stopAtSlideEnd_ = false;
     volume_ = volume;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetPan(double pan) {
     pan_ = pan;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
     if (frames <= 0) {
         SetVolume(volume);
@@ -104,6 +114,7 @@ void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
     stopAtSlideEnd_ = stopAtEnd;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
     if (syncCount_ == syncs_.size())
         return false;
@@ -115,6 +126,7 @@ bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
     return true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::RemoveSync(HSYNC handle) {
     for (size_t i = 0; i < syncCount_; ++i) {
         if (syncs_[i].handle == handle) {

@@ -48,7 +48,9 @@ struct PositionMark {
 };
 
 // One stream: its decoded sound, the reader (position, syncs, loop wrap), the resampler and
-// the volume and pan stage. Every member function runs with the engine lock held.
+// the volume and pan stage. Every member function runs with the engine lock held; those that
+// the mixer or a sync callback's API calls reach are marked "Mixing thread" where they are
+// defined.
 class Channel {
 public:
     Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate);

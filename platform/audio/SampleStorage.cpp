@@ -8,8 +8,32 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace audio::detail {
 namespace {
+
+// Under AddressSanitizer the rest of the last page is marked as not to be read, as the end of
+// a heap block would be, so a reader that runs past the sound is caught.
+void MarkEnd(void* base, size_t mappedBytes, const int16_t* end) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(base, mappedBytes);
+    const auto* last = static_cast<const char*>(base) + mappedBytes;
+    ASAN_POISON_MEMORY_REGION(end, size_t(last - reinterpret_cast<const char*>(end)));
+#else
+    (void)base, (void)mappedBytes, (void)end;
+#endif
+}
+
+void UnmarkEnd(void* base, size_t mappedBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(base, mappedBytes);
+#else
+    (void)base, (void)mappedBytes;
+#endif
+}
 
 size_t PageSize() {
     static const size_t size = size_t(sysconf(_SC_PAGESIZE));
@@ -37,6 +61,7 @@ std::unique_ptr<SampleStorage> SampleStorage::Allocate(size_t samples) {
     storage->mappedBytes_ = bytes;
     storage->data_ = static_cast<int16_t*>(base);
     storage->count_ = samples;
+    MarkEnd(base, bytes, storage->data_ + samples);
     CountStorage(+1, int64_t(samples));
     return storage;
 }
@@ -61,6 +86,7 @@ std::unique_ptr<SampleStorage> SampleStorage::MapFile(int fd, uint64_t offset, s
     storage->data_ = reinterpret_cast<int16_t*>(static_cast<char*>(base) + (offset - start));
     storage->count_ = samples;
     storage->mapped_ = true;
+    MarkEnd(base, bytes, storage->data_ + samples);
     CountStorage(+1, int64_t(samples));
     return storage;
 }
@@ -69,6 +95,7 @@ SampleStorage::~SampleStorage() {
     CountStorage(-1, -int64_t(count_));
     if (mapped_)
         UnguardMapping(base_);
+    UnmarkEnd(base_, mappedBytes_);
     munmap(base_, mappedBytes_);
 }
 
@@ -90,6 +117,7 @@ bool SampleStorage::Resize(size_t samples) {
         return false;
     const size_t bytes = PagesFor(samples);
     if (bytes != mappedBytes_) {
+        UnmarkEnd(base_, mappedBytes_);
         void* moved = mremap(base_, mappedBytes_, bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED)
             return false;
@@ -101,6 +129,7 @@ bool SampleStorage::Resize(size_t samples) {
         CountGrowth();
     CountStorage(0, int64_t(samples) - int64_t(count_));
     count_ = samples;
+    MarkEnd(base_, mappedBytes_, data_ + count_);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace audiotest {
@@ -94,6 +95,23 @@ TEST_F(SoundStorage, WavsLongerThanTwoToTheTwentySixSamplesLoadOnTheFastPath) {
         BASS_StreamFree(s);
         EXPECT_EQ(audio::GetSoundStatistics().liveSounds, before.liveSounds);
     }
+}
+
+// The scan gives an MP3's exact length: its buffer gets that size once and never grows.
+TEST_F(SoundStorage, AnMp3DecodesIntoABufferOfItsScannedLength) {
+    constexpr int64_t kFrames = 44100 * 2 + 77;
+    const std::string wav = WriteSound(testsupport::Sine(kFrames, 2, kRate, 330.0, 9000.0), 2);
+    const std::string mp3 = dir_.File("tone.mp3");
+    ASSERT_EQ(std::system(("lame --quiet " + wav + " " + mp3).c_str()), 0);
+    const audio::SoundStatistics before = audio::GetSoundStatistics();
+    const HSTREAM s = OpenDecode(mp3);
+    ASSERT_NE(s, 0u) << BASS_ErrorGetCode();
+    const audio::SoundStatistics after = audio::GetSoundStatistics();
+    EXPECT_EQ(BASS_StreamGetLength(s), QWORD(kFrames) * 4);
+    EXPECT_EQ(after.liveSampleBytes - before.liveSampleBytes, QWORD(kFrames) * 4);
+    EXPECT_EQ(after.decodedLoads - before.decodedLoads, 1u);
+    EXPECT_EQ(after.grownBuffers, before.grownBuffers);
+    BASS_StreamFree(s);
 }
 
 // A header that claims four times what the file holds: the stream holds what is there, and
