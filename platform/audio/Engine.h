@@ -24,7 +24,8 @@ constexpr size_t kMaxBlockFrames = 4096;
 
 // The process-wide engine behind the C API, in three files: its device lifecycle
 // (EngineDevice.cpp), its channel API (EngineChannels.cpp) and its mixer with the heard-position
-// clock (EngineMixer.cpp).
+// clock (EngineMixer.cpp); beside them, the release of mapped pages already played, which never
+// runs on the mixing thread (EnginePages.cpp).
 //
 // One lock of its own: the mixer holds it for one block, API calls hold it briefly, and nothing
 // allocates or does I/O while holding it apart from BASS_Init and BASS_Free, when no mixer runs.
@@ -87,9 +88,12 @@ private:
     Channel* Find(DWORD handle) const;
     void ReapFreed();
     void MixLocked(int16_t* out, size_t frames);
-    void ReleasePlayedPages();
     uint64_t HeardOutputFrame() const;
     static void RenderDevice(void* self, int16_t* out, size_t frames);
+    void ReleasePlayedPages();
+    // A real device's own thread mixes, so another one lets go of the played pages.
+    void StartPageRelease();
+    void StopPageRelease();
 
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer
@@ -103,9 +107,6 @@ private:
     };
     std::mutex pagesMutex_;                   // never taken by the mixer
     std::vector<MappedReader> mappedReaders_; // capacity kMaxChannels
-    // A real device's own thread mixes, so another one lets go of the played pages.
-    void StartPageRelease();
-    void StopPageRelease();
     std::thread pageRelease_;
     std::mutex pageReleaseMutex_;
     std::condition_variable pageReleaseWake_;
