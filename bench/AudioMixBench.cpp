@@ -1,7 +1,9 @@
-// Mixing cost per second of output: 1 and 64 playing stereo channels, each jumping to another
-// slice every 1/16 s from a mix-time sync, at the output rate and at a changed rate. The
-// "core%" counter is the share of one core that real-time playback would take.
+// Mixing cost per second of output: 1 and 64 playing stereo channels of one file (so one shared
+// sound), each jumping to another slice every 1/16 s from a mix-time sync, at the output rate and
+// at a changed rate. The "core%" counter is the share of one core that real-time playback would
+// take. And the mixer's last step alone: one block converted to 16 bits, vectorised or scalar.
 #include "platform/audio/OutputDevice.h"
+#include "platform/audio/SampleConversion.h"
 #include "platform/audio/bass.h"
 #include "tests/support/WavWriter.h"
 
@@ -96,6 +98,30 @@ BENCHMARK(BM_MixSlicedChannels)
     ->Args({1, 1})
     ->Args({64, 1})
     ->Unit(benchmark::kMillisecond);
+
+void BM_ConvertBlock(benchmark::State& state) {
+    const bool vectorised = state.range(0) != 0;
+    std::vector<float> mix(2 * kBlockFrames);
+    uint32_t noise = 1;
+    for (float& x : mix) {
+        noise = noise * 1664525u + 1013904223u;
+        x = float(int32_t(noise) >> 15); // beyond 16 bits now and then, to clip
+    }
+    std::vector<int16_t> out(mix.size());
+    for (auto _ : state) {
+        if (vectorised) {
+            audio::detail::ToSamples(mix.data(), out.data(), mix.size());
+        } else {
+            for (size_t i = 0; i < mix.size(); ++i)
+                out[i] = audio::detail::ToSample(mix[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(mix.size()));
+}
+
+BENCHMARK(BM_ConvertBlock)->ArgNames({"vectorised"})->Arg(0)->Arg(1);
 
 } // namespace
 

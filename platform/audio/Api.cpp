@@ -2,6 +2,7 @@
 #include "platform/audio/Engine.h"
 #include "platform/audio/LastError.h"
 #include "platform/audio/OutputDevice.h"
+#include "platform/audio/SoundSharing.h"
 #include "platform/audio/bass.h"
 
 using audio::detail::Engine;
@@ -92,6 +93,9 @@ size_t RenderOutput(int16_t* out, size_t frames) {
 }
 uint32_t OutputRate() {
     return Engine::Instance().OutputRate();
+}
+bool HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool minimumRaised) {
+    return Engine::Instance().HandOverDecodedSound(stream, wavPath, minimumRaised);
 }
 
 } // namespace audio

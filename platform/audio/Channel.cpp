@@ -16,11 +16,12 @@ constexpr float kFracScale = 1.0f / 4294967296.0f;
 } // namespace
 
 Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate)
-    : handle_(handle), sound_(std::move(sound)), length_(sound_.Frames()),
-      outputRate_(outputRate ? outputRate : sound_.rate),
+    : handle_(handle), sound_(std::move(sound)), samples_(sound_.Samples()),
+      length_(sound_.Frames()), outputRate_(outputRate ? outputRate : sound_.rate),
       decode_((flags & BASS_STREAM_DECODE) != 0), loop_((flags & BASS_SAMPLE_LOOP) != 0),
       rate_(sound_.rate), step_(StepFor(rate_)) {}
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BASS_CHANNELINFO Channel::Info() const {
     BASS_CHANNELINFO info{};
     info.freq = sound_.rate;
@@ -31,6 +32,7 @@ BASS_CHANNELINFO Channel::Info() const {
     return info;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::Play(bool restart) {
     // The marks of an earlier run would project the reader across the pause.
     if (!playing_) {
@@ -47,6 +49,7 @@ void Channel::Play(bool restart) {
     playing_ = true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::HasDataLeft() const {
     if ((loop_ && length_ > 0) || frame_ < length_)
         return true;
@@ -56,10 +59,12 @@ bool Channel::HasDataLeft() const {
     return false;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 int64_t Channel::ReaderFrame() const {
     return std::min(frame_, length_);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::SetReaderFrame(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
@@ -74,25 +79,30 @@ bool Channel::SetReaderFrame(int64_t frame) {
     return true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 uint64_t Channel::StepFor(double hz) const {
     return uint64_t(std::llround(hz / double(outputRate_) * double(kUnitStep)));
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetRate(double hz) {
     rate_ = hz;
     step_ = StepFor(hz);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetVolume(double volume) {
     volumeSlide_.active = false;
     stopAtSlideEnd_ = false;
     volume_ = volume;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SetPan(double pan) {
     pan_ = pan;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
     if (frames <= 0) {
         SetVolume(volume);
@@ -104,6 +114,7 @@ void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
     stopAtSlideEnd_ = stopAtEnd;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
     if (syncCount_ == syncs_.size())
         return false;
@@ -115,6 +126,7 @@ bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
     return true;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::RemoveSync(HSYNC handle) {
     for (size_t i = 0; i < syncCount_; ++i) {
         if (syncs_[i].handle == handle) {
@@ -243,7 +255,7 @@ int16_t Channel::SampleAt(int64_t frame, uint32_t channel) const {
         if (frame < 0)
             frame += length_;
     }
-    return sound_.samples[size_t(frame) * sound_.channels + channel];
+    return samples_[size_t(frame) * sound_.channels + channel];
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -260,7 +272,7 @@ template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
     if (frame_ >= length_)
         return; // the silence past the end
     const uint32_t channels = sound_.channels;
-    const int16_t* src = sound_.samples.data() + size_t(frame_) * channels;
+    const int16_t* src = samples_ + size_t(frame_) * channels;
     float gl, gr;
     GainsAt(0, gl, gr);
     if (!kVaryingGain && channels == 2) {
@@ -287,7 +299,7 @@ template <bool kVaryingGain>
 size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
     const int64_t channels = sound_.channels;
     const int64_t right = channels > 1 ? 1 : 0;
-    const int16_t* data = sound_.samples.data();
+    const int16_t* data = samples_;
     const int64_t interiorEnd = length_ - 2;
     float gl, gr;
     GainsAt(0, gl, gr);
@@ -386,8 +398,7 @@ size_t Channel::Read(int16_t* out, size_t frames) {
         const size_t n = size_t(std::min<int64_t>(int64_t(frames - done), SegmentLimit() - frame_));
         int16_t* to = out + done * channels;
         if (frame_ < length_)
-            std::memcpy(to, sound_.samples.data() + size_t(frame_) * channels,
-                        n * channels * sizeof(int16_t));
+            std::memcpy(to, samples_ + size_t(frame_) * channels, n * channels * sizeof(int16_t));
         else
             std::memset(to, 0, n * channels * sizeof(int16_t));
         frame_ += int64_t(n);

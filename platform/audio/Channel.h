@@ -48,7 +48,9 @@ struct PositionMark {
 };
 
 // One stream: its decoded sound, the reader (position, syncs, loop wrap), the resampler and
-// the volume and pan stage. Every member function runs with the engine lock held.
+// the volume and pan stage. Every member function runs with the engine lock held; those that
+// the mixer or a sync callback's API calls reach are marked "Mixing thread" where they are
+// defined.
 class Channel {
 public:
     Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate);
@@ -62,6 +64,7 @@ public:
     uint32_t FrameBytes() const { return 2 * sound_.channels; }
     uint32_t SourceRate() const { return sound_.rate; }
     BASS_CHANNELINFO Info() const;
+    const PcmSound& Sound() const { return sound_; }
 
     bool IsPlaying() const { return playing_; }
     void Play(bool restart);
@@ -112,6 +115,7 @@ private:
 
     HSTREAM handle_;
     PcmSound sound_;
+    const int16_t* samples_; // the sound's, read in place
     int64_t length_;
     uint32_t outputRate_;
     bool decode_;

@@ -7,10 +7,13 @@
 #include "platform/audio/bass.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio::detail {
@@ -21,7 +24,8 @@ constexpr size_t kMaxBlockFrames = 4096;
 
 // The process-wide engine behind the C API, in three files: its device lifecycle
 // (EngineDevice.cpp), its channel API (EngineChannels.cpp) and its mixer with the heard-position
-// clock (EngineMixer.cpp).
+// clock (EngineMixer.cpp); beside them, the release of mapped pages already played, which never
+// runs on the mixing thread (EnginePages.cpp).
 //
 // One lock of its own: the mixer holds it for one block, API calls hold it briefly, and nothing
 // allocates or does I/O while holding it apart from BASS_Init and BASS_Free, when no mixer runs.
@@ -55,6 +59,7 @@ public:
     BOOL ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
     BOOL ChannelSetFlags(DWORD handle, DWORD flags);
     DWORD ChannelGetData(DWORD handle, void* buffer, DWORD length);
+    bool HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool minimumRaised);
 
     void SelectOutput(OutputKind kind, const std::string& capturePath);
     size_t RenderOutput(int16_t* out, size_t frames);
@@ -85,9 +90,27 @@ private:
     void MixLocked(int16_t* out, size_t frames);
     uint64_t HeardOutputFrame() const;
     static void RenderDevice(void* self, int16_t* out, size_t frames);
+    void ReleasePlayedPages();
+    // A real device's own thread mixes, so another one lets go of the played pages.
+    void StartPageRelease();
+    void StopPageRelease();
 
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer
+
+    // Where each stream reads a mapped sound; filled under the engine lock, used outside it.
+    struct MappedReader {
+        std::shared_ptr<const SampleStorage> storage;
+        size_t sample = 0;
+        size_t keepBehind = 0;
+        size_t keepAhead = 0;
+    };
+    std::mutex pagesMutex_;                   // never taken by the mixer
+    std::vector<MappedReader> mappedReaders_; // capacity kMaxChannels
+    std::thread pageRelease_;
+    std::mutex pageReleaseMutex_;
+    std::condition_variable pageReleaseWake_;
+    bool pageReleaseStop_ = false;
 
     // Guarded by initMutex_.
     OutputKind selected_ = OutputKind::Default;
@@ -104,6 +127,7 @@ private:
     std::vector<Channel*> channels_; // by handle, ascending; capacity kMaxChannels
     std::vector<Channel*> freed_;    // freed, deleted outside the lock; capacity kMaxChannels
     std::vector<float> mix_;         // one block, stereo
+    uint64_t pagesReleasedAt_ = 0;   // the output frame of the last release of played pages
     bool mixing_ = false;
     uint64_t mixedFrames_ = 0;
     uint64_t lastBlockStart_ = 0;

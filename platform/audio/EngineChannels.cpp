@@ -2,7 +2,7 @@
 // attributes and decoded data.
 #include "platform/audio/Engine.h"
 #include "platform/audio/LastError.h"
-#include "platform/audio/SoundDecoder.h"
+#include "platform/audio/SoundCache.h"
 
 #include <algorithm>
 #include <array>
@@ -93,7 +93,8 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
     std::unique_ptr<Channel> channel;
     try {
         PcmSound sound;
-        if (int error = DecodeSoundFile(static_cast<const char*>(file), sound); error != BASS_OK)
+        if (int error = SoundCache::Instance().Open(static_cast<const char*>(file), sound);
+            error != BASS_OK)
             return Fail(error, HSTREAM(0));
         channel = std::make_unique<Channel>(0, std::move(sound), flags, outputRate);
     } catch (const std::bad_alloc&) {
@@ -324,6 +325,26 @@ DWORD Engine::ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     const uint32_t frameBytes = c->FrameBytes();
     const size_t frames = c->Read(static_cast<int16_t*>(buffer), length / frameBytes);
     return Ok(DWORD(frames * frameBytes));
+}
+
+bool Engine::HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool minimumRaised) {
+    if (InsideCallback() || wavPath == nullptr)
+        return Fail(BASS_ERROR_NOTAVAIL, false);
+    PcmSound sound;
+    {
+        Lock lock(*this);
+        const Channel* c = Find(stream);
+        if (!c)
+            return Fail(BASS_ERROR_HANDLE, false);
+        if (!c->IsDecode() || c->HasDataLeft())
+            return Fail(BASS_ERROR_NOTAVAIL, false);
+        sound = c->Sound();
+    }
+    // The samples are looked at and perhaps raised outside the lock: the mixer never reads a
+    // decoding stream, and this one has delivered everything.
+    if (!SoundCache::Instance().HandOver(sound, wavPath, minimumRaised))
+        return Fail(BASS_ERROR_FILEFORM, false);
+    return Ok(true);
 }
 
 } // namespace audio::detail

@@ -2,6 +2,7 @@
 // host's choice of output.
 #include "platform/audio/Engine.h"
 #include "platform/audio/LastError.h"
+#include "platform/audio/SoundCache.h"
 
 #include <new>
 
@@ -48,6 +49,7 @@ Engine& Engine::Instance() {
 Engine::Engine() {
     channels_.reserve(kMaxChannels);
     freed_.reserve(kMaxChannels);
+    mappedReaders_.reserve(kMaxChannels);
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -103,11 +105,14 @@ BOOL Engine::Init(int device, DWORD freq) {
         // A real device may run at another rate than asked: the mix follows it.
         outputRate_ = kind == Device::Default ? sdl_.Rate() : freq;
         mixedFrames_ = 0;
+        pagesReleasedAt_ = 0;
         lastBlockStart_ = 0;
         blockFrames_ = kind == Device::Default ? sdl_.BlockFrames() : 0;
     }
-    if (kind == Device::Default)
+    if (kind == Device::Default) {
         sdl_.Start();
+        StartPageRelease();
+    }
     return Ok(TRUE);
 }
 
@@ -123,8 +128,10 @@ BOOL Engine::Free() {
     if (kind == Device::None)
         return Fail(BASS_ERROR_INIT, FALSE);
     // The device's thread takes the engine lock, so it is stopped before the lock is taken.
-    if (kind == Device::Default)
+    if (kind == Device::Default) {
+        StopPageRelease();
         sdl_.Close();
+    }
     std::vector<Channel*> doomed;
     std::vector<Channel*> doomedFreed;
     {
@@ -143,6 +150,7 @@ BOOL Engine::Free() {
     for (Channel* c : doomedFreed)
         delete c;
     capture_.Close();
+    SoundCache::Instance().DropHandOver();
     return Ok(TRUE);
 }
 

@@ -2,23 +2,13 @@
 // the offline and capture devices on the caller's thread and for SDL's device on its thread; and
 // the clock that says which output frame is at the speaker.
 #include "platform/audio/Engine.h"
+#include "platform/audio/SampleConversion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace audio::detail {
-namespace {
-
-// Clips to 16 bits and rounds half to even: adding and taking away 1.5 * 2^23 leaves a float
-// of this range rounded to a whole number, without a library call per sample.
-int16_t ToSample(float x) {
-    constexpr float kRoundingBias = 12582912.0f;
-    const float clipped = x > -32768.0f ? (x < 32767.0f ? x : 32767.0f) : -32768.0f;
-    return int16_t((clipped + kRoundingBias) - kRoundingBias);
-}
-
-} // namespace
 
 // Mixing thread: no allocation, no I/O, no waiting. Called with the lock held.
 void Engine::MixLocked(int16_t* out, size_t frames) {
@@ -34,8 +24,7 @@ void Engine::MixLocked(int16_t* out, size_t frames) {
     }
     mixing_ = false;
     std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
-    for (size_t i = 0; i < 2 * frames; ++i)
-        out[i] = ToSample(mix_[i]);
+    ToSamples(mix_.data(), out, 2 * frames);
     mixedFrames_ += frames;
 }
 
@@ -57,6 +46,7 @@ size_t Engine::RenderOutput(int16_t* out, size_t frames) {
             capture_.Write(out + 2 * done, n);
         done += n;
     }
+    ReleasePlayedPages();
     return done;
 }
 

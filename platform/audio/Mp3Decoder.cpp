@@ -4,9 +4,12 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace audio::detail {
 namespace {
@@ -60,18 +63,35 @@ int DecodeMpeg(int fd, PcmSound& sound) {
     out.channels = uint32_t(channels);
     out.originalBits = 16;
     out.containerType = BASS_CTYPE_STREAM_MP3;
+    // The scan's length is exact, so the buffer is given it once and every sample is written
+    // straight into place. Only a file that decodes longer than its scan makes it grow, and the
+    // growth moves pages, not samples.
+    const size_t channelCount = size_t(channels);
+    const size_t frameBytes = sizeof(int16_t) * channelCount;
+    std::unique_ptr<SampleStorage> storage = SampleStorage::Allocate(
+        (length > 0 && length < kMaxFrames ? size_t(length) : kGrowFrames) * channelCount);
+    if (!storage)
+        return BASS_ERROR_MEM;
+    // Where the buffer is full: one more read here says whether anything follows.
+    std::vector<unsigned char> spare(std::max<size_t>(mpg123_outblock(mh.get()), frameBytes));
     size_t frames = 0;
-    if (length > 0 && length < kMaxFrames)
-        out.samples.resize(size_t(length) * size_t(channels));
-    const size_t frameBytes = sizeof(int16_t) * size_t(channels);
     int idleReads = 0;
     for (;;) {
-        if (out.samples.size() < (frames + 1) * size_t(channels))
-            out.samples.resize((frames + kGrowFrames) * size_t(channels));
-        const size_t room = out.samples.size() / size_t(channels) - frames;
+        const size_t room = storage->Count() / channelCount - frames;
+        unsigned char* to =
+            room > 0 ? reinterpret_cast<unsigned char*>(storage->Data() + frames * channelCount)
+                     : spare.data();
+        const size_t toBytes =
+            room > 0 ? room * frameBytes : spare.size() / frameBytes * frameBytes;
         size_t done = 0;
-        int result = mpg123_read(mh.get(), out.samples.data() + frames * size_t(channels),
-                                 room * frameBytes, &done);
+        const int result = mpg123_read(mh.get(), to, toBytes, &done);
+        done = done / frameBytes * frameBytes;
+        if (room == 0 && done > 0) {
+            const size_t more = done / frameBytes;
+            if (!storage->Resize((frames + std::max(more, kGrowFrames)) * channelCount))
+                return BASS_ERROR_MEM;
+            std::memcpy(storage->Data() + frames * channelCount, spare.data(), done);
+        }
         frames += done / frameBytes;
         idleReads = done ? 0 : idleReads + 1;
         if (result == MPG123_DONE || idleReads > kMaxIdleReads)
@@ -87,10 +107,11 @@ int DecodeMpeg(int fd, PcmSound& sound) {
         if (result != MPG123_OK && done == 0)
             break; // damaged data: keep what decoded
     }
-    out.samples.resize(frames * size_t(channels));
     if (frames == 0)
         return BASS_ERROR_FILEFORM;
-    out.samples.shrink_to_fit();
+    if (!storage->Resize(frames * channelCount))
+        return BASS_ERROR_MEM;
+    out.storage = std::move(storage);
     sound = std::move(out);
     return BASS_OK;
 }

@@ -7,17 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace audio::detail {
 namespace {
 
-constexpr int kMaxChannels = 32;
-constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 768000;
 constexpr sf_count_t kChunkFrames = 16384;
-// A header may claim any length; reserve no more than this up front and let reading decide.
-constexpr sf_count_t kMaxReserveSamples = sf_count_t(1) << 26;
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
@@ -38,6 +34,34 @@ uint32_t OriginalBits(int subtype) {
     default:
         return 16;
     }
+}
+
+// Bytes a sample takes in the file, 0 where it is compressed or varies.
+sf_count_t StoredBytes(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// A header may claim any length; it is believed when the file is large enough to hold it.
+bool FileHolds(int fd, sf_count_t frames, sf_count_t channels, int subtype) {
+    struct stat st {};
+    const sf_count_t bytes = StoredBytes(subtype);
+    return bytes > 0 && frames > 0 && fstat(fd, &st) == 0 &&
+           frames <= st.st_size / channels / bytes;
 }
 
 uint32_t ContainerType(int major) {
@@ -85,8 +109,8 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
         isMpeg = true;
         return BASS_ERROR_FILEFORM;
     }
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
-        info.samplerate > kMaxRate)
+    if (info.channels < 1 || info.channels > int(kMaxSoundChannels) ||
+        info.samplerate < int(kMinSoundRate) || info.samplerate > int(kMaxSoundRate))
         return BASS_ERROR_FORMAT;
 
     const bool isFloat = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
@@ -96,10 +120,10 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     out.channels = uint32_t(info.channels);
     out.originalBits = OriginalBits(subtype);
     out.containerType = ContainerType(major);
-    // Sized once from the header when it can be believed, so the samples are written in place
-    // and never copied: every page of a long sound is touched once. A header claiming more than
-    // the limit, or nothing, is read chunk by chunk and the buffer grows as reading decides.
-    const bool sized = info.frames > 0 && info.frames * channels <= kMaxReserveSamples;
+    // Sized once from the header when the file's size confirms it, so the samples are written
+    // in place and every page is touched once. Otherwise reading decides, and the buffer grows
+    // by moving its pages, never by copying samples.
+    const bool sized = FileHolds(fd, info.frames, channels, subtype);
     // 16-bit data goes straight into place in one read; float data through a chunk buffer.
     const sf_count_t chunkFrames = sized && !isFloat ? info.frames : kChunkFrames;
 
@@ -108,23 +132,27 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
         floats.reset(new float[size_t(kChunkFrames * channels)]);
     else
         sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    if (sized)
-        out.samples.resize(size_t(info.frames * channels));
+    std::unique_ptr<SampleStorage> storage =
+        SampleStorage::Allocate(size_t((sized ? info.frames : kChunkFrames) * channels));
+    if (!storage)
+        return BASS_ERROR_MEM;
     size_t at = 0;
     for (;;) {
         const sf_count_t left = sized ? info.frames - sf_count_t(at) / channels : chunkFrames;
         const sf_count_t want = std::min(chunkFrames, left);
         if (want <= 0)
             break;
-        if (out.samples.size() < at + size_t(want * channels))
-            out.samples.resize(at + size_t(want * channels));
+        if (storage->Count() < at + size_t(want * channels) &&
+            !storage->Resize(std::max(2 * storage->Count(), at + size_t(want * channels))))
+            return BASS_ERROR_MEM;
+        int16_t* to = storage->Data() + at;
         sf_count_t got;
         if (isFloat) {
             got = sf_readf_float(file.get(), floats.get(), want);
             for (sf_count_t i = 0; i < std::max<sf_count_t>(got, 0) * channels; ++i)
-                out.samples[at + size_t(i)] = FloatToSample(floats[size_t(i)]);
+                to[i] = FloatToSample(floats[size_t(i)]);
         } else {
-            got = sf_readf_short(file.get(), out.samples.data() + at, want);
+            got = sf_readf_short(file.get(), to, want);
         }
         got = std::max<sf_count_t>(got, 0);
         at += size_t(got * channels);
@@ -132,11 +160,11 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
             break;
     }
     // A file shorter than its header says keeps what it holds.
-    out.samples.resize(at);
-    if (out.samples.empty())
+    if (at == 0)
         return BASS_ERROR_FORMAT;
-    if (out.samples.capacity() > out.samples.size() + size_t(kChunkFrames * channels))
-        out.samples.shrink_to_fit();
+    if (!storage->Resize(at))
+        return BASS_ERROR_MEM;
+    out.storage = std::move(storage);
     sound = std::move(out);
     return BASS_OK;
 }

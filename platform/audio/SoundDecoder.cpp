@@ -1,7 +1,6 @@
 #include "platform/audio/SoundDecoder.h"
 
 #include "platform/audio/bass.h"
-#include "platform/shell/RegularFile.h"
 
 #include <new>
 #include <unistd.h>
@@ -42,29 +41,25 @@ Start ReadStart(int fd) {
 
 } // namespace
 
-int DecodeSoundFile(const char* path, PcmSound& sound) {
-    if (path == nullptr)
+int DecodeSoundFile(int fd, PcmSound& sound) {
+    if (fd < 0)
         return BASS_ERROR_FILEOPEN;
-    // One descriptor for every back end: the file checked once is the file decoded.
-    const shell::FileDescriptor file = shell::OpenRegularFile(path);
-    if (!file.IsOpen())
-        return BASS_ERROR_FILEOPEN;
-    const Start start = ReadStart(file.Get());
+    const Start start = ReadStart(fd);
     try {
         // Only libmpg123 removes the encoder's delay and padding, so MPEG goes to it first; and
         // MPEG frames go to it alone, since libsndfile's own MPEG decoder prints notes on
         // standard error about damaged frames.
         if (start == Start::MpegFrames)
-            return DecodeMpeg(file.Get(), sound);
-        if (start == Start::Id3Tag && DecodeMpeg(file.Get(), sound) == BASS_OK)
+            return DecodeMpeg(fd, sound);
+        if (start == Start::Id3Tag && DecodeMpeg(fd, sound) == BASS_OK)
             return BASS_OK;
         bool isMpeg = false;
-        int result = DecodeWithSndfile(file.Get(), sound, isMpeg);
+        int result = DecodeWithSndfile(fd, sound, isMpeg);
         if (result == BASS_OK)
             return BASS_OK;
         // libsndfile may know MPEG too, but only libmpg123 removes the encoder's padding.
         if (isMpeg || (result == BASS_ERROR_FILEFORM && start == Start::Id3Tag))
-            return DecodeMpeg(file.Get(), sound);
+            return DecodeMpeg(fd, sound);
         return result;
     } catch (const std::bad_alloc&) {
         sound = PcmSound{};

@@ -4,9 +4,10 @@
 
 namespace audio::detail {
 
-// Decodes a whole file into memory, on the caller's thread. Returns BASS_OK or the error code
-// that BASS_StreamCreateFile reports (file open, file format, sample format, memory).
-int DecodeSoundFile(const char* path, PcmSound& sound);
+// Decodes a whole open file into memory, on the caller's thread (the caller keeps the
+// descriptor; -1 stands for a file that did not open). Returns BASS_OK or the error code that
+// BASS_StreamCreateFile reports (file open, file format, sample format, memory).
+int DecodeSoundFile(int fd, PcmSound& sound);
 
 // The two back ends, each reading an open file from its start: libsndfile for WAV, AIFF, FLAC,
 // Ogg and the rest it knows; libmpg123 for MPEG audio (gapless, length exact after a full scan).

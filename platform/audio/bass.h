@@ -102,7 +102,8 @@ BOOL BASS_Free(void);
 // Callback: yes.
 int BASS_ErrorGetCode(void);
 
-// Decodes the whole file before it returns. Callback: no.
+// The whole sound is at hand before it returns: decoded, or mapped when the file is a 16-bit PCM
+// WAV. Every stream of the same unchanged file shares one sound. Callback: no.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 // Returns only when no callback of the stream runs and none will. Callback: yes (a callback may
 // free its own stream; the rest of its syncs then never fire).
