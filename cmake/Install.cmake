@@ -10,7 +10,13 @@ if(TARGET orvex)
   install(TARGETS orvex LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvex)
 endif()
 
-# The demo library and the desktop entry are installed by the folders that make them.
+# The demo library and the desktop entry are installed by the folders that make them. A user
+# cannot write beside an installed sound, so the library's MP3 is expanded where it is
+# installed (the Debian package then carries the WAV too).
+if(TARGET soundexpand)
+  install(CODE "execute_process(COMMAND \"$<TARGET_FILE:soundexpand>\" -x
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvex/demo\")")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvex)
@@ -21,6 +27,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_STRIP_FILES ON)
 # The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")

@@ -90,13 +90,13 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
                                 PracticeOptions& options, std::string& error) {
     const std::string& name = args[i];
     if (name == "--exact" || name == "--count" || name == "--slide") {
-        (name == "--exact" ? options.exact : name == "--count" ? options.count : options.slide) =
-            true;
+        (name == "--exact"   ? options.exact
+         : name == "--count" ? options.count
+                             : options.slide) = true;
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--speed", "--key",   "--start", "--ramp",
-                                          "--tala",  "--beats", "--loops", "--groups",
-                                          "--size"};
+    static const char* const kValued[] = {"--speed", "--key",   "--start",  "--ramp", "--tala",
+                                          "--beats", "--loops", "--groups", "--size"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -199,10 +199,12 @@ void ApplyCycle(COrvexCtrl& control, const PracticeOptions& options) {
             groups.push_back(vibhag.beats);
     if (!groups.empty()) {
         // One group over the whole table first: it clears the default marks of four fours.
-        control.CallMethod("setBeats", {Variant::Short(0), Variant::Short(COrvexCtrl::kBeatGroupEntries)});
+        control.CallMethod("setBeats",
+                           {Variant::Short(0), Variant::Short(COrvexCtrl::kBeatGroupEntries)});
         int first = 0;
         for (int size : groups) {
-            control.CallMethod("setBeats", {Variant::Short(int16_t(first)), Variant::Short(int16_t(size))});
+            control.CallMethod("setBeats",
+                               {Variant::Short(int16_t(first)), Variant::Short(int16_t(size))});
             first += size;
         }
     }

@@ -306,7 +306,8 @@ void Session::PrintSummary(double tookSeconds) {
     out_ << "steps " << steps_ << "\n";
 
     // The recording's own tempo: the beats of one pass over the pass's length.
-    const double passSeconds = BASS_ChannelBytes2Seconds(control_.m_channel, QWORD(control_.nLoopBytes));
+    const double passSeconds =
+        BASS_ChannelBytes2Seconds(control_.m_channel, QWORD(control_.nLoopBytes));
     const double beats = double(control_.nLoopCount) * double(std::max<short>(control_.nLoops, 1));
     const double recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
     const float endSpeed = control_.SpeedFactor();

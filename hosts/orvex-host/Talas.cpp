@@ -8,9 +8,9 @@ namespace host {
 namespace {
 
 constexpr Vibhag kTeentaalVibhags[] = {{4, "X"}, {4, "2"}, {4, "0"}, {4, "3"}};
-constexpr std::string_view kTeentaalBols[] = {"dha", "dhin", "dhin", "dha", "dha", "dhin",
-                                              "dhin", "dha", "dha", "tin", "tin", "ta",
-                                              "ta", "dhin", "dhin", "dha"};
+constexpr std::string_view kTeentaalBols[] = {"dha",  "dhin", "dhin", "dha", "dha", "dhin",
+                                              "dhin", "dha",  "dha",  "tin", "tin", "ta",
+                                              "ta",   "dhin", "dhin", "dha"};
 
 constexpr Vibhag kJhaptaalVibhags[] = {{2, "X"}, {3, "2"}, {2, "0"}, {3, "3"}};
 constexpr std::string_view kJhaptaalBols[] = {"dhi", "na", "dhi", "dhi", "na",
@@ -22,7 +22,7 @@ constexpr Vibhag kRupakVibhags[] = {{3, "0"}, {2, "1"}, {2, "2"}};
 constexpr std::string_view kRupakBols[] = {"tin", "tin", "na", "dhi", "na", "dhi", "na"};
 
 constexpr Vibhag kEktaalVibhags[] = {{2, "X"}, {2, "0"}, {2, "2"}, {2, "0"}, {2, "3"}, {2, "4"}};
-constexpr std::string_view kEktaalBols[] = {"dhin", "dhin", "dhage", "tirakita", "tu", "na",
+constexpr std::string_view kEktaalBols[] = {"dhin", "dhin", "dhage", "tirakita", "tu",  "na",
                                             "kat",  "ta",   "dhage", "tirakita", "dhi", "na"};
 
 constexpr Vibhag kKeherwaVibhags[] = {{4, "X"}, {4, "0"}};

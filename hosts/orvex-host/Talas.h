@@ -33,8 +33,8 @@ const Tala* TalaOfSound(std::string_view path);
 
 // The vibhag matra `matra` (1-based) lies in, and whether it begins it.
 struct MatraPlace {
-    int vibhag;  // 0-based
-    bool first;  // the matra carries the vibhag's mark
+    int vibhag; // 0-based
+    bool first; // the matra carries the vibhag's mark
 };
 MatraPlace PlaceOfMatra(const Tala& tala, int matra);
 

@@ -37,9 +37,8 @@ std::optional<TempoRamp> ParseTempoRamp(const std::string& text, std::string& er
         return std::nullopt;
     const size_t colon = text.find(':', slash);
     const auto percent = Decimal(text.substr(0, slash));
-    const auto cycles = Decimal(text.substr(slash + 1, colon == std::string::npos
-                                                           ? std::string::npos
-                                                           : colon - slash - 1));
+    const auto cycles = Decimal(
+        text.substr(slash + 1, colon == std::string::npos ? std::string::npos : colon - slash - 1));
     const auto limit =
         colon == std::string::npos ? std::optional(kFastestTempo) : Decimal(text.substr(colon + 1));
     if (!percent || !cycles || !limit)

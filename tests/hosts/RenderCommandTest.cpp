@@ -114,15 +114,17 @@ struct ThekaCase {
 // The demo thekas at 0.75: the output is exactly as long as asked, and each step plays its own
 // beat of the recording from that beat's first frame for three quarters of a beat.
 TEST_F(RenderTest, DemoThekasPlayTheirBeatsWhereTheTablesPutThem) {
-    const ThekaCase cases[] = {{"teentaal.wav", 16, 30.0}, {"jhaptaal.wav", 10, 12.0},
-                               {"rupak.wav", 7, 8.0},      {"ektaal.wav", 12, 10.0}};
+    const ThekaCase cases[] = {{"teentaal.wav", 16, 30.0},
+                               {"jhaptaal.wav", 10, 12.0},
+                               {"rupak.wav", 7, 8.0},
+                               {"ektaal.wav", 12, 10.0}};
     for (const ThekaCase& theka : cases) {
         SCOPED_TRACE(theka.sound);
         const auto source = testsupport::ReadWav(DemoSound(theka.sound));
         ASSERT_TRUE(source.has_value());
-        const WavData out = RenderWav({DemoSound(theka.sound), "--seconds",
-                                       std::to_string(theka.seconds), "--speed", "0.75",
-                                       "--exact"});
+        const WavData out =
+            RenderWav({DemoSound(theka.sound), "--seconds", std::to_string(theka.seconds),
+                       "--speed", "0.75", "--exact"});
         ASSERT_EQ(out.rate, kRate);
         ASSERT_EQ(out.Frames(), int64_t(std::llround(theka.seconds * kRate)));
         ASSERT_EQ(source->Frames() % theka.beats, 0);
@@ -205,9 +207,9 @@ TEST_F(RenderTest, TheKeyLeavesTheStepsWhereTheyAre) {
         levels.insert(levels.end(), size_t(kBeat) * 2, int16_t(2000 * (k + 1)));
     const std::string sound = dir_.File("levels.wav");
     testsupport::WriteWav(sound, {}, levels);
-    testsupport::WriteFile(dir_.File("levels.xpp"),
-                           testsupport::BeatMapFile({0, 480, 960, 1440, 1920, 2400, 2880, 3360,
-                                                     3840}));
+    testsupport::WriteFile(
+        dir_.File("levels.xpp"),
+        testsupport::BeatMapFile({0, 480, 960, 1440, 1920, 2400, 2880, 3360, 3840}));
     auto changes = [&](const std::string& key) {
         const WavData out =
             RenderWav({sound, "--seconds", "3", "--speed", "0.75", "--key", key, "--exact"});
@@ -255,8 +257,8 @@ TEST_F(RenderTest, TheFirstLoadOfAnMp3ExpandsIt) {
 struct CycleCase {
     const char* name;
     std::vector<std::string> args;
-    int ticks;         // beats of the cycle, plus its end
-    int vibhagTicks;   // full-height ticks: where each vibhag begins, and the end
+    int ticks;       // beats of the cycle, plus its end
+    int vibhagTicks; // full-height ticks: where each vibhag begins, and the end
 };
 
 // Contiguous runs of pixels of one colour along a row of the picture.
@@ -277,9 +279,14 @@ TEST_F(RenderTest, TheTalaSetsTheBeatsAndTheVibhagsOfTheCycle) {
         {"ektaal from its name", {DemoSound("ektaal.wav")}, 13, 7},
         {"the variation is teentaal", {DemoSound("teentaal-variation.wav")}, 17, 5},
         {"--tala over the name", {DemoSound("teentaal.wav"), "--tala", "jhaptaal"}, 11, 5},
-        {"--beats and --groups", {DemoSound("teentaal.wav"), "--beats", "7", "--groups", "3,2,2"},
-         8, 4},
-        {"--beats alone keeps the groups of four", {DemoSound("rupak.wav"), "--beats", "12"}, 13, 4},
+        {"--beats and --groups",
+         {DemoSound("teentaal.wav"), "--beats", "7", "--groups", "3,2,2"},
+         8,
+         4},
+        {"--beats alone keeps the groups of four",
+         {DemoSound("rupak.wav"), "--beats", "12"},
+         13,
+         4},
     };
     for (const CycleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,8 +29,10 @@ constexpr int kVariationWholeBeats = 12;
 constexpr int kVariationHalfBeats = 8;
 
 // An unsteady hand: each beat up to a thirtieth of a beat early or late. Snapping to one
-// division a beat within one division puts every step back on its beat.
-constexpr int kUnevenTicks[] = {0, 14, -10, 8, -16, 12, -6, 15, -12, 9, -14, 6, -8, 16, -10, 5};
+// division a beat within one division puts every step back on its beat; snapping gives a
+// division to the early entry before a later one that lies farther past it, so a beat played
+// late never follows one played early by less.
+constexpr int kUnevenTicks[] = {0, 14, 8, -10, -6, 5, 12, -8, -14, 9, 6, -12, -4, 3, 10, -9};
 constexpr const char* kUnevenSnap = "1 1 1\n";
 
 bool WriteText(const std::string& path, const std::string& bytes, std::ostream& err) {
@@ -78,8 +80,8 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
     for (const Theka& theka : kThekas) {
         const host::Tala* tala = host::FindTala(theka.tala);
         std::string error;
-        const auto recording = tala ? RecordTheka(*tala, {theka.bpm, 277.18, {}}, error)
-                                    : std::nullopt;
+        const auto recording =
+            tala ? RecordTheka(*tala, {theka.bpm, 277.18, {}}, error) : std::nullopt;
         if (!recording) {
             err << "orvex-demo-library: " << theka.tala << ": " << error << "\n";
             return false;
@@ -87,8 +89,7 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const std::string stem = folder + "/" + std::string(theka.tala);
         if (!WriteSound(stem, *recording, theka.bpm, err))
             return false;
-        out << "made " << stem << ".wav (" << tala->beats << " beats at " << theka.bpm
-            << " bpm)\n";
+        out << "made " << stem << ".wav (" << tala->beats << " beats at " << theka.bpm << " bpm)\n";
 
         if (theka.tala != "teentaal")
             continue;

@@ -57,9 +57,8 @@ std::optional<ThekaRecording> RecordTheka(const host::Tala& tala, const ThekaPla
     Hand hand;
 
     for (int beat = 0; beat < tala.beats; ++beat) {
-        const int offset = playing.offsetTicks.empty() || beat == 0
-                               ? 0
-                               : playing.offsetTicks[size_t(beat)];
+        const int offset =
+            playing.offsetTicks.empty() || beat == 0 ? 0 : playing.offsetTicks[size_t(beat)];
         recording.beatTicks.push_back(uint32_t(int(kTicksPerBeat) * beat + offset));
         const double beatStart =
             double(beat) * framesPerBeat + double(offset) * framesPerBeat / kTicksPerBeat;
@@ -73,8 +72,8 @@ std::optional<ThekaRecording> RecordTheka(const host::Tala& tala, const ThekaPla
         const host::MatraPlace place = host::PlaceOfMatra(tala, beat + 1);
         const double accent = beat == 0 ? kSamAccent : place.first ? kVibhagAccent : 1.0;
         for (size_t s = 0; s < syllables->size(); ++s) {
-            const auto start = int64_t(std::llround(
-                beatStart + framesPerBeat * double(s) / double(syllables->size())));
+            const auto start = int64_t(
+                std::llround(beatStart + framesPerBeat * double(s) / double(syllables->size())));
             for (Stroke stroke : (*syllables)[s]) {
                 const std::vector<float> sound =
                     SynthesizeStroke(stroke, voice, accent * hand.Next());

@@ -67,7 +67,8 @@ void DrawDrum(gfx::Surface& surface, int size) {
             }
             constexpr double n = kSubsamples * kSubsamples;
             surface.SetPixel(x, y,
-                             gfx::Rgb(uint8_t(std::lround(red / n)), uint8_t(std::lround(green / n)),
+                             gfx::Rgb(uint8_t(std::lround(red / n)),
+                                      uint8_t(std::lround(green / n)),
                                       uint8_t(std::lround(blue / n))));
         }
     }
