@@ -157,6 +157,8 @@ TEST_F(DemoLibraryTest, TheVariationReordersTeentaalsSlices) {
             const auto from =
                 int64_t(double(tables->SliceStarts[k]) * double(source->Frames() * 4)) / 4;
             for (int64_t shift = -1; shift <= 1 && slice < 0; ++shift) {
+                if (start + shift < 0 || start + shift + 256 > played->Frames())
+                    continue;
                 bool same = true;
                 for (int64_t n = 0; n < 256 && same; ++n)
                     same = played->samples[size_t((start + shift + n) * 2)] ==
