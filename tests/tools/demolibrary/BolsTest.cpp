@@ -1,7 +1,7 @@
 // From bols to strokes: every theka the host knows can be played.
 
-#include "hosts/orvex-host/Talas.h"
 #include "tools/demolibrary/Bols.h"
+#include "hosts/orvex-host/Talas.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,7 @@ TEST(BolsTest, BolsSplitIntoTheSyllablesOfTheirMatra) {
 TEST(BolsTest, EveryThekaOfTheTableHasStrokes) {
     for (const host::Tala& tala : host::Talas())
         for (std::string_view bol : tala.bols)
-            EXPECT_TRUE(demolibrary::SyllablesOfBol(bol).has_value())
-                << tala.name << ": " << bol;
+            EXPECT_TRUE(demolibrary::SyllablesOfBol(bol).has_value()) << tala.name << ": " << bol;
 }
 
 } // namespace

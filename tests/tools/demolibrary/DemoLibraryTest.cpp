@@ -2,13 +2,13 @@
 // the unsteady copy is straightened by its snap file, and the variation plays teentaal's own
 // slices in its new order and grid.
 
+#include "tools/demolibrary/DemoLibrary.h"
 #include "control/OrvexCtrl.h"
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/Talas.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavReader.h"
-#include "tools/demolibrary/DemoLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -126,10 +126,10 @@ TEST_F(DemoLibraryTest, TheUnevenCopyIsStraightenedByItsSnapFile) {
 // vibhag twice over at double speed, on a grid of twelve beats and eight half beats.
 TEST_F(DemoLibraryTest, TheVariationReordersTeentaalsSlices) {
     const std::vector<std::pair<std::string_view, double>> heard = {
-        {"dha", 1},   {"dhin", 1},  {"dhin", 1},  {"dha", 1},   {"dha", 1},   {"dha", 1},
-        {"dhin", 1},  {"dhin", 1},  {"dha", 1},   {"tin", 1},   {"tin", 1},   {"ta", 1},
-        {"ta", 0.5},  {"dhin", 0.5}, {"dhin", 0.5}, {"dha", 0.5}, {"ta", 0.5}, {"dhin", 0.5},
-        {"dhin", 0.5}, {"dha", 0.5}};
+        {"dha", 1},   {"dhin", 1}, {"dhin", 1},   {"dha", 1},    {"dha", 1},
+        {"dha", 1},   {"dhin", 1}, {"dhin", 1},   {"dha", 1},    {"tin", 1},
+        {"tin", 1},   {"ta", 1},   {"ta", 0.5},   {"dhin", 0.5}, {"dhin", 0.5},
+        {"dha", 0.5}, {"ta", 0.5}, {"dhin", 0.5}, {"dhin", 0.5}, {"dha", 0.5}};
     const host::Tala& teentaal = *host::FindTala("teentaal");
     const auto source = testsupport::ReadWav(File("teentaal-variation.wav"));
     ASSERT_TRUE(source.has_value());

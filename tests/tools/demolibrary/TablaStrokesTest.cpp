@@ -26,8 +26,8 @@ double Magnitude(const std::vector<float>& x, double hz, double from, double to)
     if (window.size() != last - first) {
         window.resize(last - first);
         for (size_t n = 0; n < window.size(); ++n)
-            window[n] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(n) /
-                                             double(window.size()));
+            window[n] =
+                0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(n) / double(window.size()));
     }
     double s1 = 0.0, s2 = 0.0;
     for (size_t n = first; n < last; ++n) {
@@ -103,7 +103,7 @@ struct DecayCase {
 // Open strokes ring on for hundreds of milliseconds; damped ones are gone within a tenth of a
 // second.
 TEST(TablaStrokesTest, OpenStrokesRingAndDampedStrokesStop) {
-    const DecayCase cases[] = {{Stroke::Na, "na", true},  {Stroke::Ta, "ta", true},
+    const DecayCase cases[] = {{Stroke::Na, "na", true},   {Stroke::Ta, "ta", true},
                                {Stroke::Tin, "tin", true}, {Stroke::Ge, "ge", true},
                                {Stroke::Ke, "ke", false},  {Stroke::Ti, "ti", false}};
     for (const DecayCase& c : cases) {
