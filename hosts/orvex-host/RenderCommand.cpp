@@ -42,7 +42,7 @@ struct RenderOptions {
     std::string png;
 };
 
-// Empty `error` and a return of false: a usage error has been printed.
+// False when the arguments will not do; what is wrong and the usage are then printed on `err`.
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
                         std::ostream& err) {
     std::string error;
@@ -53,7 +53,11 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             continue;
         if (taken == OptionResult::Bad)
             break;
-        if ((arg == "--seconds" || arg == "--out" || arg == "--png") && i + 1 < args.size()) {
+        if (arg == "--seconds" || arg == "--out" || arg == "--png") {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                break;
+            }
             const std::string& value = args[++i];
             if (arg == "--out") {
                 options.wav = value;
@@ -208,7 +212,7 @@ bool Session::Load() {
     // The marker is drawn while the repaint timer runs.
     control_.PutProperty("bTalaTimer", framework::Variant::Bool(true));
     control_.PutProperty("propSpeed", framework::Variant::Float(practice.speed));
-    // After the puts above, which clear it, as a click would leave it.
+    // The field a click on the cycle sets, set after the puts above, which clear it.
     if (practice.start)
         control_.StartFraction = *practice.start;
     if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
@@ -271,10 +275,11 @@ void Session::FollowSteps() {
     if (next == tempo_)
         return;
     tempo_ = next;
-    const float speed = SpeedOfTempo(next);
-    // propSpeed too, so that a reload keeps the tempo reached.
-    control_.propSpeed = speed;
-    control_.propSpeedCurrent.store(speed);
+    // Through the properties, as any host would; propSpeed too, so that a reload keeps the
+    // tempo reached.
+    const framework::Variant speed = framework::Variant::Float(SpeedOfTempo(next));
+    control_.PutProperty("propSpeedCurrent", speed);
+    control_.PutProperty("propSpeed", speed);
     announce_ = true; // at sam, when it is heard
 }
 

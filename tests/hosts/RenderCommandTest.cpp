@@ -326,6 +326,7 @@ TEST_F(RenderTest, BadOptionsAreUsageErrors) {
         {{sound, "--seconds", "0"}, "--seconds takes a duration above 0"},
         {{sound, "--start", "0.05"}, "--start takes a fraction of the cycle above 0.1"},
         {{sound, "--key"}, "--key needs a value"},
+        {{sound, "--out"}, "--out needs a value"},
         {{sound, "other.wav"}, "unexpected argument other.wav"},
     };
     for (const UsageCase& c : cases) {
