@@ -1,9 +1,10 @@
-# The two commands of the README: `make demo` runs the main job, `make test` runs every test.
+# The two commands of the README: `make demo` runs the main job, `make test` runs every test;
+# `make package` builds the Debian package.
 PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)
 
-.PHONY: all deps configure build test demo format format-check fuzz clean
+.PHONY: all deps configure build test demo package format format-check fuzz clean
 
 all: build
 
@@ -21,6 +22,10 @@ test: build
 
 demo: build
 	./scripts/demo $(BUILD)
+
+# A Debian package of what `cmake --install` lays out, depending on the libraries it links.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

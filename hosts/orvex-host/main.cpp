@@ -1,7 +1,9 @@
-// orvex-host: what a person runs. `window` practises with a sound in a window, `run` runs an
-// automation script in virtual time, `inspect` checks a sound's companion files.
+// orvex-host: what a person runs. `window` practises with a sound in a window, `render` does the
+// same headless in virtual time, `run` runs an automation script in virtual time, `inspect`
+// checks a sound's companion files.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
 #include "platform/shell/RegularFile.h"
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kUsage =
@@ -20,7 +24,9 @@ constexpr const char* kUsage =
     "                                                  read SOUND's companion files, print JSON\n"
     "       orvex-host window SOUND [--speed F] [--size WxH]\n"
     "                                                  practise with SOUND in a window, with "
-    "sound\n";
+    "sound\n"
+    "       orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] [options]\n"
+    "                                                  the same headless, in virtual time\n";
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -44,6 +50,9 @@ int Run(const std::vector<std::string>& args) {
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
         return host::RunInspect({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (!args.empty() && args[0] == "render")
+        return host::RunRender({args.begin() + 1, args.end()}, std::cout, std::cerr,
+                               isatty(STDERR_FILENO) != 0);
     if (!args.empty() && args[0] == "window")
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;

@@ -1,0 +1,34 @@
+# What `cmake --install` lays out under the prefix, and the Debian package CPack makes of it.
+include(GNUInstallDirs)
+
+install(TARGETS orvex-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The console expander and the module come with their own targets.
+if(TARGET soundexpand)
+  install(TARGETS soundexpand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET orvex)
+  install(TARGETS orvex LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvex)
+endif()
+
+# The demo library and the desktop entry are installed by the folders that make them. A user
+# cannot write beside an installed sound, so the library's MP3 is expanded where it is
+# installed (the Debian package then carries the WAV too).
+if(TARGET soundexpand)
+  install(CODE "execute_process(COMMAND \"$<TARGET_FILE:soundexpand>\" -x
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvex/demo\")")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvex)
+set(CPACK_PACKAGE_VENDOR "Orvex")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "practice accompaniment: tabla loops at any tempo, with the tala cycle drawn")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_STRIP_FILES ON)
+# The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+include(CPack)

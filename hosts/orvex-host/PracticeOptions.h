@@ -1,0 +1,61 @@
+#pragma once
+
+// The options a practice session shares between the window (`play`) and the headless renderer
+// (`render`): tempo, key, start point, ramp, joins and the cycle's tala, and how they reach the
+// control.
+
+#include "hosts/orvex-host/Talas.h"
+#include "hosts/orvex-host/TempoRamp.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class COrvexCtrl;
+
+namespace host {
+
+struct PracticeOptions {
+    std::string sound;
+    float speed = 1.0f;
+    std::optional<int> keyCents;
+    std::optional<float> start; // fraction of the cycle
+    std::optional<TempoRamp> ramp;
+    bool exact = false;
+    const Tala* tala = nullptr; // --tala, else the tala the sound's name carries
+    std::optional<int> beats;
+    std::optional<int> loops;
+    std::vector<int> groups;
+    bool count = false;
+    bool slide = false;
+    int width = 480;
+    int height = 60;
+};
+
+// The usage text of these options, one per line, for a verb's usage message.
+extern const char* const kPracticeOptionsUsage;
+
+enum class OptionResult { NotMine, Taken, Bad };
+
+// Takes the option at args[i] (and its value, moving i past it) when it is one of these; Bad
+// with `error` set when its value is not acceptable.
+OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
+                                PracticeOptions& options, std::string& error);
+
+// Checks what the options say together once all are taken (the sound's tala, groups that add up
+// to the beats); false with `error` set.
+bool ResolvePracticeOptions(PracticeOptions& options, std::string& error);
+
+// The beats of one cycle the options give, or 0 when they leave the control's own.
+int CycleBeats(const PracticeOptions& options);
+
+// Beats per cycle, cycles per pass, beat groups, count and slide, before a load: they enter the
+// load's snapping grid, and a change of beats clears the start point.
+void ApplyCycle(COrvexCtrl& control, const PracticeOptions& options);
+
+// The key and the joins, set by name only on a control that has those properties. Says on `err`
+// what it could not set.
+void ApplyKeyAndJoins(COrvexCtrl& control, const PracticeOptions& options, std::ostream& err);
+
+} // namespace host

@@ -1,0 +1,16 @@
+#pragma once
+
+// The demo sound library: a theka of each tala the host knows, at a moderate tempo, each with
+// its beat map; a teentaal variation that plays the same slices in another order on another
+// grid; and a teentaal played with an unsteady hand, whose snap file straightens the grid.
+
+#include <ostream>
+#include <string>
+
+namespace demolibrary {
+
+// Writes the library into `folder` (which must exist): WAV sounds with their companion files.
+// False with a message on `err` when a file cannot be written.
+bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream& err);
+
+} // namespace demolibrary
