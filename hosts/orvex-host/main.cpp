@@ -1,7 +1,9 @@
 // orvex-host: what a person runs. `window` practises with a sound in a window, `run` runs an
-// automation script in virtual time, `inspect` checks a sound's companion files.
+// automation script in virtual time, `inspect` checks a sound's companion files, `register` and
+// `unregister` enter the control module in the registry or remove it.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
 
@@ -18,7 +20,9 @@ constexpr const char* kUsage =
     "                                                  read SOUND's companion files, print JSON\n"
     "       orvex-host window SOUND [--speed F] [--size WxH]\n"
     "                                                  practise with SOUND in a window, with "
-    "sound\n";
+    "sound\n"
+    "       orvex-host register MODULE                 enter the control module in the registry\n"
+    "       orvex-host unregister MODULE               remove it from the registry\n";
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -44,6 +48,9 @@ int main(int argc, char** argv) {
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
         return host::RunInspect({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (!args.empty() && (args[0] == "register" || args[0] == "unregister"))
+        return host::RunRegister({args.begin() + 1, args.end()}, args[0] == "register", std::cout,
+                                 std::cerr);
     if (!args.empty() && args[0] == "window")
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;
