@@ -11,7 +11,8 @@ inline constexpr com::GUID LIBID_ORVEXLib =
 inline constexpr com::IID IID__DOrvex = com::GuidLiteral("{541EAA92-6475-4C97-BD04-F780368DC767}");
 inline constexpr com::IID IID__DOrvexEvents =
     com::GuidLiteral("{B0C8F198-7683-451A-B8C5-DD9347CC44DA}");
-inline constexpr com::CLSID CLSID_Orvex = com::GuidLiteral("{4579AA3F-1CF1-4B27-805F-7AFEA132F00D}");
+inline constexpr com::CLSID CLSID_Orvex =
+    com::GuidLiteral("{4579AA3F-1CF1-4B27-805F-7AFEA132F00D}");
 inline constexpr com::CLSID CLSID_OrvexPropPage =
     com::GuidLiteral("{662B7610-9F63-41F7-A92A-6D6481AAD3C0}");
 

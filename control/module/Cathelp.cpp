@@ -10,10 +10,9 @@ constexpr size_t kMaxDescription = 127;
 
 com::HRESULT CreateComponentCategory(const com::CATID& catid, const char16_t* catDescription) {
     com::ICatRegister* pcr = nullptr;
-    com::HRESULT hr =
-        com::CoCreateInstance(com::CLSID_StdComponentCategoriesMgr, nullptr,
-                              com::CLSCTX_INPROC_SERVER, com::IID_ICatRegister,
-                              reinterpret_cast<void**>(&pcr));
+    com::HRESULT hr = com::CoCreateInstance(com::CLSID_StdComponentCategoriesMgr, nullptr,
+                                            com::CLSCTX_INPROC_SERVER, com::IID_ICatRegister,
+                                            reinterpret_cast<void**>(&pcr));
     if (com::FAILED(hr))
         return hr;
 
@@ -34,10 +33,9 @@ com::HRESULT CreateComponentCategory(const com::CATID& catid, const char16_t* ca
 
 com::HRESULT RegisterCLSIDInCategory(const com::CLSID& clsid, const com::CATID& catid) {
     com::ICatRegister* pcr = nullptr;
-    com::HRESULT hr =
-        com::CoCreateInstance(com::CLSID_StdComponentCategoriesMgr, nullptr,
-                              com::CLSCTX_INPROC_SERVER, com::IID_ICatRegister,
-                              reinterpret_cast<void**>(&pcr));
+    com::HRESULT hr = com::CoCreateInstance(com::CLSID_StdComponentCategoriesMgr, nullptr,
+                                            com::CLSCTX_INPROC_SERVER, com::IID_ICatRegister,
+                                            reinterpret_cast<void**>(&pcr));
     if (com::SUCCEEDED(hr)) {
         com::CATID rgcatid[1] = {catid};
         hr = pcr->RegisterClassImplCategories(clsid, 1, rgcatid);

@@ -58,7 +58,8 @@ bool Entries(const std::string& text, std::vector<std::pair<std::string, std::st
             error = "line " + std::to_string(number) + ": write KEY \"text\"";
             return false;
         }
-        out.emplace_back(line.substr(first, space - first), line.substr(open + 1, close - open - 1));
+        out.emplace_back(line.substr(first, space - first),
+                         line.substr(open + 1, close - open - 1));
     }
     return true;
 }
