@@ -22,13 +22,13 @@ TEST(Guid, TextFormRoundTripsInUpperCase) {
 TEST(Guid, MalformedTextIsRefused) {
     const char* cases[] = {
         "",
-        "7DD95801-9882-11CF-9FA9-00AA006C42C4",     // no braces
-        "{7DD95801-9882-11CF-9FA9-00AA006C42C4",    // no closing brace
-        "{7DD95801-9882-11CF-9FA9-00AA006C42C}",    // one digit short
-        "{7DD95801-9882-11CF-9FA9-00AA006C42C4A}",  // one digit long
-        "{7DD95801+9882-11CF-9FA9-00AA006C42C4}",   // wrong separator
-        "{7DD9580G-9882-11CF-9FA9-00AA006C42C4}",   // not hex
-        "{7DD958019882-11CF-9FA9-00AA006C42C4-}",   // separator moved
+        "7DD95801-9882-11CF-9FA9-00AA006C42C4",    // no braces
+        "{7DD95801-9882-11CF-9FA9-00AA006C42C4",   // no closing brace
+        "{7DD95801-9882-11CF-9FA9-00AA006C42C}",   // one digit short
+        "{7DD95801-9882-11CF-9FA9-00AA006C42C4A}", // one digit long
+        "{7DD95801+9882-11CF-9FA9-00AA006C42C4}",  // wrong separator
+        "{7DD9580G-9882-11CF-9FA9-00AA006C42C4}",  // not hex
+        "{7DD958019882-11CF-9FA9-00AA006C42C4-}",  // separator moved
     };
     for (const char* text : cases) {
         com::CLSID clsid = com::GuidLiteral("{00000000-0000-0000-0000-000000000001}");

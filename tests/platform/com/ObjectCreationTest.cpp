@@ -1,8 +1,8 @@
 // Creating objects by class id and ProgID: the process's own class objects, the registry, the
 // modules it names.
 
-#include "platform/com/Categories.h"
 #include "platform/com/ObjectCreation.h"
+#include "platform/com/Categories.h"
 #include "platform/com/Registry.h"
 #include "tests/support/IsolatedDataHome.h"
 
@@ -77,15 +77,15 @@ protected:
 TEST_F(ObjectCreationTest, ARegisteredClassObjectServesUntilRevoked) {
     CountingFactory factory;
     DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(kClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                    &cookie),
-              S_OK);
+    ASSERT_EQ(
+        CoRegisterClassObject(kClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
     EXPECT_EQ(factory.references, 2u);
     {
         ComPtr<IUnknown> object;
-        ASSERT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                   object.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()),
+            S_OK);
         EXPECT_EQ(factory.live, 1);
         ComPtr<IUnknown> aggregated;
         EXPECT_EQ(CoCreateInstance(kClass, object.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,

@@ -1,7 +1,7 @@
 // Type-library descriptions, and their entries in the registry.
 
-#include "platform/com/Registry.h"
 #include "platform/com/TypeLib.h"
+#include "platform/com/Registry.h"
 #include "tests/support/IsolatedDataHome.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,8 @@ TEST(TypeLibText, FaultsAreNamedAtTheirLine) {
         {head + "property 1 x long\nmethod 2 X void\n", "line 4: 'X' is defined twice in D"},
         {head + "property 1 x void\n", "line 3: bad type 'void'"},
         {head + "method 1 m void int a\n", "line 3: bad type 'int'"},
-        {head + "method 1 m void short\n", "line 3: usage: method DISPID NAME RESULT [TYPE NAME]..."},
+        {head + "method 1 m void short\n",
+         "line 3: usage: method DISPID NAME RESULT [TYPE NAME]..."},
         {head + "dispinterface E {11111111-2222-3333-4444-555555555556}\n",
          "line 3: GUID {11111111-2222-3333-4444-555555555556} is used twice"},
         {head + "coclass C {11111111-2222-3333-4444-555555555557}\ninterface Nope\n",
