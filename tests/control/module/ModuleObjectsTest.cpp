@@ -82,9 +82,9 @@ TEST_F(ModuleObjects, TheModuleCanGoOnlyWhenEverythingIsReleased) {
     ASSERT_TRUE(control);
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(CLSID_Orvex, CLSCTX_INPROC_SERVER, IID_IClassFactory,
-                               factory.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoGetClassObject(CLSID_Orvex, CLSCTX_INPROC_SERVER, IID_IClassFactory, factory.PutVoid()),
+        S_OK);
     factory->LockServer(true);
     control.Reset();
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE); // the lock holds it

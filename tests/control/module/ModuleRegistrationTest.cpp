@@ -75,9 +75,9 @@ TEST_F(ModuleRegistration, UnregisteringRemovesClassesAndKeepsCategoriesAndMarks
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_Orvex, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
               REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(CoCreateInstance(CLSID_OrvexPropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               &object),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_OrvexPropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+        REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(KeyExists("ORVEX.OrvexCtrl.1"));
     EXPECT_FALSE(KeyExists(kPageKey));
     EXPECT_EQ(Value(kControlKey), "<none>");

@@ -59,8 +59,8 @@ TEST(ModuleResources, TheToolboxBitmapIs16By15In4BitsAPixel) {
 }
 
 TEST(ModuleResources, ATruncatedOrLyingContainerGivesNothing) {
-    const std::vector<shell::Resource> resources = {
-        {ResourceType::String, 1, {'a', 'b'}}, {ResourceType::Bitmap, 7, {1, 2, 3}}};
+    const std::vector<shell::Resource> resources = {{ResourceType::String, 1, {'a', 'b'}},
+                                                    {ResourceType::Bitmap, 7, {1, 2, 3}}};
     const std::vector<uint8_t> container = shell::PackResources(resources);
     auto whole = shell::UnpackResources(container);
     ASSERT_TRUE(whole);

@@ -93,8 +93,8 @@ TEST_F(TypeLibraryTest, TheEventInterfaceIsTheControlsAndTheCoclassTiesThemToget
     ASSERT_EQ(coclass->implemented.size(), 2u);
     for (const auto& ref : coclass->implemented) {
         EXPECT_TRUE(ref.isDefault) << ref.name;
-        EXPECT_EQ(ref.name, ref.source ? control.EventInterfaceName()
-                                       : control.DispatchInterfaceName());
+        EXPECT_EQ(ref.name,
+                  ref.source ? control.EventInterfaceName() : control.DispatchInterfaceName());
     }
 }
 
