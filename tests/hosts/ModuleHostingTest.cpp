@@ -39,15 +39,27 @@ TEST_F(ModuleHostingTest, RegisterAndUnregisterPrintTheirResults) {
     };
     const Case cases[] = {
         {"no module named", {}, true, 2, "", "usage: orvex-host register MODULE\n"},
-        {"no such file", {"/nonexistent/orvex.so"}, true, 1, "",
+        {"no such file",
+         {"/nonexistent/orvex.so"},
+         true,
+         1,
+         "",
          "orvex-host register: no module /nonexistent/orvex.so"},
-        {"a library that is no module", {ORVEX_PLAIN_LIBRARY}, true, 1, "",
+        {"a library that is no module",
+         {ORVEX_PLAIN_LIBRARY},
+         true,
+         1,
+         "",
          "orvex-host register: "},
         {"register", {module}, true, 0, "DllRegisterServer: S_OK (0x00000000)\n", ""},
         {"register again", {module}, true, 0, "DllRegisterServer: S_OK (0x00000000)\n", ""},
         {"unregister", {module}, false, 0, "DllUnregisterServer: S_OK (0x00000000)\n", ""},
-        {"unregister again", {module}, false, 1,
-         "DllUnregisterServer: SELFREG_E_TYPELIB (0x80040200)\n", ""},
+        {"unregister again",
+         {module},
+         false,
+         1,
+         "DllUnregisterServer: SELFREG_E_TYPELIB (0x80040200)\n",
+         ""},
     };
     for (const Case& c : cases) {
         const Outcome o = Register(c.args, c.enter);
@@ -91,7 +103,8 @@ TEST_F(ModuleHostingTest, WithoutAModuleTheRunnerSaysWhyItHasNoControl) {
         EXPECT_EQ(runner.Run(script), 1);
     }
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "line 1: cannot create ORVEX.OrvexCtrl.1: CO_E_DLLNOTFOUND (0x800401F8)\n");
+    EXPECT_EQ(err.str(),
+              "line 1: cannot create ORVEX.OrvexCtrl.1: CO_E_DLLNOTFOUND (0x800401F8)\n");
 }
 
 TEST_F(ModuleHostingTest, ThePropertiesVerbShowsThePageAndApplyingItChangesNothing) {
