@@ -1,9 +1,11 @@
 // The beat adjustment file: snap the timing grid to equal divisions, or move chosen steps to
-// given places. Read here into the settings; the slice tables apply them.
+// given places.
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/AdjustmentFile.h"
 
 #include <cmath>
+
+namespace beatmaps {
 
 namespace {
 
@@ -27,11 +29,11 @@ uint16_t Low16(double d) {
 
 } // namespace
 
-void COrvexCtrl::ReadAdjustmentBytes(std::span<const uint8_t> bytes) {
-    for (int k = 0; k < kMapEntries; ++k)
-        AdjustIndex[k] = 0;
+AdjustmentReading ReadAdjustment(std::span<const uint8_t> bytes) {
+    AdjustmentReading reading;
+    reading.status = ReadStatus::Read;
     if (bytes.empty())
-        return;
+        return reading;
 
     const bool adjustMode = bytes[0] == kAdjustModeByte;
     const size_t n = bytes.size();
@@ -61,41 +63,24 @@ void COrvexCtrl::ReadAdjustmentBytes(std::span<const uint8_t> bytes) {
 
         if (b == -1) {
             if (adjustMode)
-                nAdjustScale = Low16(D);
+                reading.nAdjustScale = Low16(D);
             else
-                nSnapDivisions = Low16(D);
+                reading.nSnapDivisions = Low16(D);
         } else if (!adjustMode) {
-            fSnapThreshold = float(D); // the digits alone: the point is not read here
+            reading.fSnapThreshold = float(D); // the digits alone: the point is not read here
         } else if (b / 2 < kMapEntries) {
-            const int64_t pair = b / 2;
+            const size_t pair = size_t(b / 2);
             if (b % 2 == 0) {
-                AdjustIndex[pair] = Low16(D);
-                nAdjustLast = uint16_t(pair);
+                reading.AdjustIndex[pair] = Low16(D);
+                reading.nAdjustLast = uint16_t(pair);
             } else {
-                AdjustValue[pair] = float(D * std::pow(kTenth, double(k)));
+                reading.AdjustValue[pair] = float(D * std::pow(kTenth, double(k)));
+                reading.valueGiven.set(pair);
             }
         }
         ++b;
     }
+    return reading;
 }
 
-void COrvexCtrl::ReadAdjustmentFile() {
-    nSnapDivisions = 1;
-    fSnapThreshold = 0.0f;
-    nAdjustScale = 0;
-    nAdjustLast = 0;
-
-    CompanionFileReport& report = companionReport.xpa;
-    report = CompanionFileReport{};
-    report.path = CompanionBase() + "xpa";
-    framework::File file;
-    if (!file.Open(report.path)) {
-        report.status = CompanionStatus::Absent;
-        return;
-    }
-    report.bytes = file.GetLength();
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    file.Close();
-    ReadAdjustmentBytes(bytes);
-    report.status = CompanionStatus::Read;
-}
+} // namespace beatmaps

@@ -1,6 +1,8 @@
 // The MIDI beat map: the note-on times of the second track, as fractions of the last one.
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/BeatMapFile.h"
+
+namespace beatmaps {
 
 namespace {
 
@@ -16,10 +18,14 @@ bool Fits(size_t cursor, size_t count, size_t size) {
     return cursor <= size && size - cursor >= count;
 }
 
+BeatMapReading& Rejected(BeatMapReading& reading) {
+    reading.status = ReadStatus::Rejected;
+    return reading;
+}
+
 } // namespace
 
-std::optional<uint32_t> COrvexCtrl::ReadBigEndian32(size_t& cursor,
-                                                    std::span<const uint8_t> bytes) {
+std::optional<uint32_t> ReadBigEndian32(size_t& cursor, std::span<const uint8_t> bytes) {
     if (!Fits(cursor, 4, bytes.size()))
         return std::nullopt;
     const uint8_t* b = bytes.data() + cursor;
@@ -27,7 +33,7 @@ std::optional<uint32_t> COrvexCtrl::ReadBigEndian32(size_t& cursor,
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
 }
 
-std::optional<uint32_t> COrvexCtrl::ReadVarLength(size_t& cursor, std::span<const uint8_t> bytes) {
+std::optional<uint32_t> ReadVarLength(size_t& cursor, std::span<const uint8_t> bytes) {
     // No four-byte limit: companion files in the wild rely on nothing more than the end bit.
     uint32_t value = 0;
     for (size_t at = cursor; at < bytes.size(); ++at) {
@@ -40,8 +46,8 @@ std::optional<uint32_t> COrvexCtrl::ReadVarLength(size_t& cursor, std::span<cons
     return std::nullopt;
 }
 
-COrvexCtrl::CompanionStatus COrvexCtrl::ReadBeatMapBytes(std::span<const uint8_t> bytes,
-                                                         float* map) {
+BeatMapReading ReadBeatMap(std::span<const uint8_t> bytes) {
+    BeatMapReading reading;
     const size_t n = bytes.size();
     size_t cursor = 0;
 
@@ -60,19 +66,19 @@ COrvexCtrl::CompanionStatus COrvexCtrl::ReadBeatMapBytes(std::span<const uint8_t
     };
 
     if (!tag(kHeaderTag))
-        return CompanionStatus::Rejected;
+        return Rejected(reading);
     const auto headerLength = ReadBigEndian32(cursor, bytes);
     if (!headerLength)
-        return CompanionStatus::Rejected;
+        return Rejected(reading);
     skip(*headerLength);
     if (!tag(kTrackTag))
-        return CompanionStatus::Rejected;
+        return Rejected(reading);
     const auto firstTrackLength = ReadBigEndian32(cursor, bytes);
     if (!firstTrackLength)
-        return CompanionStatus::Rejected;
+        return Rejected(reading);
     skip(*firstTrackLength);
     if (!tag(kTrackTag) || !ReadBigEndian32(cursor, bytes))
-        return CompanionStatus::Rejected;
+        return Rejected(reading);
 
     // P[0] is time 0 whether or not a note sounds there; times after the last slot are ignored.
     uint32_t positions[kMapEntries] = {};
@@ -103,16 +109,16 @@ COrvexCtrl::CompanionStatus COrvexCtrl::ReadBeatMapBytes(std::span<const uint8_t
     }
 
     // No span to divide by: the file is no map at all. (P[m] is 0 only after a time wrap.)
-    if (m == 0 || positions[m] == 0)
-        return CompanionStatus::NoBeats;
+    if (m == 0 || positions[m] == 0) {
+        reading.status = ReadStatus::NoBeats;
+        return reading;
+    }
     const double last = positions[m];
     for (int k = 0; k <= m; ++k)
-        map[k] = float(double(positions[k]) / last);
-    return CompanionStatus::Read;
+        reading.map[size_t(k)] = float(double(positions[k]) / last);
+    reading.nEntries = uint16_t(m + 1);
+    reading.status = ReadStatus::Read;
+    return reading;
 }
 
-COrvexCtrl::CompanionStatus COrvexCtrl::ReadBeatMapFile(framework::File& file, float* map) {
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    file.Close();
-    return ReadBeatMapBytes(bytes, map);
-}
+} // namespace beatmaps

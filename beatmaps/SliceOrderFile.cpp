@@ -1,9 +1,11 @@
 // The slice order file: optionally another sound to play and its span, a speed cap, then the
 // source slice of each play step. Plain bytes; whatever fits no token separates.
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/SliceOrderFile.h"
 
 #include <algorithm>
+
+namespace beatmaps {
 
 namespace {
 
@@ -16,17 +18,19 @@ bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-// The folder of a path, up to and including its last separator; either kind ends a folder.
-std::string FolderOf(const std::string& path) {
-    const size_t end = path.find_last_of("/\\");
-    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
 } // namespace
 
-void COrvexCtrl::ReadSliceOrderBytes(std::span<const uint8_t> bytes, uint16_t* order) {
-    for (int k = 0; k < kMapEntries; ++k)
-        order[k] = 0;
+std::string OtherSoundPath(const std::string& current, const std::string& name) {
+    // The folder runs up to and including the last separator; either kind ends a folder.
+    const size_t end = current.find_last_of("/\\");
+    const std::string folder =
+        end == std::string::npos ? std::string() : current.substr(0, end + 1);
+    return folder + name + ".wav";
+}
+
+SliceOrderReading ReadSliceOrder(std::span<const uint8_t> bytes) {
+    SliceOrderReading reading;
+    reading.status = ReadStatus::Read;
 
     const size_t n = bytes.size();
     bool nameTaken = false;
@@ -40,8 +44,8 @@ void COrvexCtrl::ReadSliceOrderBytes(std::span<const uint8_t> bytes, uint16_t* o
             while (at < n && bytes[at] >= '0')
                 ++at;
             const size_t length = std::min(at - start, kMaxNameLength);
-            const std::string name(reinterpret_cast<const char*>(bytes.data() + start), length);
-            m_altSoundFilename = FolderOf(m_altSoundFilename) + name + ".wav";
+            reading.soundName =
+                std::string(reinterpret_cast<const char*>(bytes.data() + start), length);
             nameTaken = true;
             counter = kCounterAfterName;
             continue;
@@ -56,17 +60,14 @@ void COrvexCtrl::ReadSliceOrderBytes(std::span<const uint8_t> bytes, uint16_t* o
         // The byte that ends a number goes with it: it cannot start a name.
         ++at;
         if (counter == kCounterAfterName)
-            nSourceBytes = int64_t(int32_t(number));
+            reading.nSourceBytes = int64_t(int32_t(number));
         else if (counter == kCounterAtStart)
-            fMaxSpeed = float(double(number) * kPercent);
+            reading.fMaxSpeed = float(double(number) * kPercent);
         else if (counter < kMapEntries)
-            order[counter] = uint16_t(number);
+            reading.order[size_t(counter)] = uint16_t(number);
         ++counter;
     }
+    return reading;
 }
 
-void COrvexCtrl::ReadSliceOrderFile(framework::File& file, uint16_t* order) {
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    file.Close();
-    ReadSliceOrderBytes(bytes, order);
-}
+} // namespace beatmaps

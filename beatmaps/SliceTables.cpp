@@ -2,9 +2,12 @@
 // starts in the sound, and when each play step begins in the loop (snapped or adjusted as the
 // adjustment file asks).
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/SliceTables.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace beatmaps {
 
 namespace {
 
@@ -15,8 +18,9 @@ constexpr int kSnapTableEntries = 256;
 // Copies `source` up to and including its first entry of 1.0 or more and returns that entry's
 // index. A map without such an entry in its table (left by a rejected file, or never read)
 // counts as the default map of one slice.
-uint16_t CopyMap(const float* source, float* target) {
-    for (int k = 0; k < COrvexCtrl::kMapEntries; ++k) {
+uint16_t CopyMap(std::span<const float, kMapEntries> source,
+                 std::array<float, kMapEntries>& target) {
+    for (int k = 0; k < kMapEntries; ++k) {
         if (source[k] >= 1.0f) {
             for (int i = 0; i <= k; ++i)
                 target[i] = source[i];
@@ -40,15 +44,29 @@ int DivisionAfter(double P, int N) {
 
 } // namespace
 
-BOOL COrvexCtrl::BuildSliceTables() {
-    propSpeedCurrent.store(propSpeed);
+SliceTables BuildSliceTables(const SliceTableSources& in) {
+    SliceTables t;
+    std::copy(in.SliceStarts.begin(), in.SliceStarts.end(), t.SliceStarts.begin());
+    std::copy(in.SliceGrid.begin(), in.SliceGrid.end(), t.SliceGrid.begin());
+    std::copy(in.SliceOrder.begin(), in.SliceOrder.end(), t.SliceOrder.begin());
+    t.nSourceBytes = in.nSourceBytes;
+    t.fMaxSpeed = in.fMaxSpeed;
+    t.bSliceOrder = in.bSliceOrder;
 
     // Only the timing moves; where a slice starts in the sound never does.
-    nSourceSlices = CopyMap(BeatMap, SliceStarts);
-    nGridSteps = CopyMap(bSliceOrder == 1 ? AltBeatMap : BeatMap, SliceGrid);
+    t.nSourceSlices = CopyMap(in.BeatMap, t.SliceStarts);
+    t.nGridSteps = CopyMap(in.bSliceOrder == 1 ? in.AltBeatMap : in.BeatMap, t.SliceGrid);
+    auto& SliceGrid = t.SliceGrid;
+    const uint16_t nGridSteps = t.nGridSteps;
+    const AdjustmentReading& a = in.adjustment;
+    const float fSnapThreshold = a.fSnapThreshold;
+    const uint16_t nAdjustScale = a.nAdjustScale;
+    const uint16_t nAdjustLast = a.nAdjustLast;
+    const auto& AdjustIndex = a.AdjustIndex;
+    const auto& AdjustValue = a.AdjustValue;
 
     // The product is a 32-bit integer, wrapping like one.
-    const int32_t N = int32_t(uint32_t(int64_t(nSnapDivisions) * nLoops * nLoopCount));
+    const int32_t N = int32_t(uint32_t(int64_t(a.nSnapDivisions) * in.nLoops * in.nLoopCount));
     if (fSnapThreshold != 0.0f && N >= 1 && N <= kMaxSnapDivisions) {
         const double g = 1.0 / N;
         uint16_t Owner[kSnapTableEntries] = {};
@@ -124,11 +142,8 @@ BOOL COrvexCtrl::BuildSliceTables() {
         }
     }
 
-    // The sequencer's first advance wraps to step 0.
-    nCurrentStep.store(uint16_t(nGridSteps - 1));
-    return nGridSteps > 1 ? 1 : 0;
+    t.bVariable = nGridSteps > 1 ? 1 : 0;
+    return t;
 }
 
-VARIANT_BOOL COrvexCtrl::IsVariable() {
-    return bVariable == 1 ? framework::kVariantTrue : framework::kVariantFalse;
-}
+} // namespace beatmaps

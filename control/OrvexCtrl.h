@@ -1,8 +1,14 @@
 #pragma once
 
-// The control record: everything one embedded control knows. One record, grouped by the
-// subsystem that owns each field; each subsystem's member functions live in its own folder.
+// The control record: everything one embedded control knows. One record; its fields stand in
+// the order the record was laid out with (declaration order, which nothing depends on: the
+// property exchange and the field dump name their fields one by one), each marked with the
+// subsystem that owns it. Each subsystem's member functions live in its own folder; the
+// readers and the table construction they adapt are the pure functions of beatmaps/.
 
+#include "beatmaps/MapEntries.h"
+#include "beatmaps/SliceSteps.h"
+#include "beatmaps/SliceTables.h"
 #include "platform/audio/bass.h"
 #include "platform/framework/ControlBase.h"
 #include "platform/framework/File.h"
@@ -11,8 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -29,22 +33,39 @@ public:
     COrvexCtrl& operator=(const COrvexCtrl&) = delete;
 
     static constexpr int kInstanceSlots = 64;
-    static constexpr int kMapEntries = 512;
+    static constexpr int kMapEntries = beatmaps::kMapEntries;
     static constexpr int kBeatGroupEntries = 32;
+    // A start fraction at or below this counts as no start point (compared as a 32-bit float):
+    // loading and the painter both use it, so a start point is loaded as it is drawn.
+    static constexpr float kMinStartFraction = 0.1f;
 
-    // --- The fields, in declaration order ------------------------------------------------
+    // --- The mixer-read set ---------------------------------------------------------------
+    //
+    // What the mixing thread reads (SliceSyncProc, through Tables()): nGridSteps,
+    // nSourceSlices, SliceOrder, SliceStarts, SliceGrid, nSourceBytes, nLoopBytes, bVariable,
+    // bSliceOrder and fMaxSpeed, marked [mixer] below, besides the atomics nCurrentStep, hSync
+    // and propSpeedCurrent. The one rule for the plain fields: they are written only by a load
+    // (SetURL through LoadSliceTables, and the lengths right after the stream is created),
+    // after the old stream is freed and before the new stream's first slice-end sync is set.
+    // The engine guarantees that once BASS_StreamFree (or BASS_ChannelRemoveSync) has returned
+    // on another thread, that stream's sync callback is not running and will not run again; a
+    // new stream runs no callback before its sync is set, and setting it publishes what was
+    // written before. Hosts never write the set: they go through the dispatch interface or the
+    // control's own methods.
+
+    // --- The fields, in declaration order --------------------------------------------------
 
     std::unique_ptr<gfx::Bitmap> OffscreenBitmap; // display: painted into, copied to the window
     BOOL bPropsExchanged = 0;                     // the first property exchange has run
-    int64_t nLoopBytes = 10000;                   // playback: bytes of one pass of the loop
-    int64_t nSourceBytes = 10000;                 // beat maps: scale of SliceStarts
+    int64_t nLoopBytes = 10000;                   // [mixer] playback: bytes of one pass of the loop
+    int64_t nSourceBytes = 10000;                 // [mixer] beat maps: scale of SliceStarts
     std::string m_altSoundFilename;               // playback: the file actually streamed
-    float fMaxSpeed = 1.0f;                       // slice order: speed cap
-    BOOL bSliceOrder = 0;                         // a slice order file was read at the last load
-    short nLoopsLoaded = 1;                       // nLoops when the current sound was loaded
-    float StartFraction = 0.0f;                   // pointer: start point chosen by a click
-    LONG MarkerX = 0;                             // display: marker column at the last full draw
-    uint32_t nRepaintTimer = 0;                   // timers: running repaint timer, 0 = none
+    float fMaxSpeed = 1.0f;                       // [mixer] slice order: speed cap
+    BOOL bSliceOrder = 0;       // [mixer] a slice order file was read at the last load
+    short nLoopsLoaded = 1;     // nLoops when the current sound was loaded
+    float StartFraction = 0.0f; // pointer: start point chosen by a click
+    LONG MarkerX = 0;           // display: marker column at the last full draw
+    uint32_t nRepaintTimer = 0; // timers: running repaint timer, 0 = none
     short BeatGroupMarks[kBeatGroupEntries] = {}; // display: beat-group boundaries
     DWORD m_channel = 0;                          // playback: stream of the loaded sound
     BASS_CHANNELINFO ChannelInfo = {};            // playback: current rate and flags
@@ -53,41 +74,41 @@ public:
     float BeatMap[kMapEntries] = {};              // beat maps: primary map
     float AltBeatMap[kMapEntries] = {};           // beat maps: second map (xp2)
     uint16_t DisplayOrderPos = 0;                 // display: cursor into SliceOrder
-    uint16_t SliceOrder[kMapEntries] = {};        // slice order: source slice of each step
+    uint16_t SliceOrder[kMapEntries] = {};        // [mixer] slice order: source slice of each step
     uint16_t AdjustIndex[kMapEntries] = {};       // adjustment: step numbers
     float LastDrawnPos = 0.0f;                    // display: position seen at the last draw
-    float SliceGrid[kMapEntries] = {};            // slice tables: timing grid of the steps
+    float SliceGrid[kMapEntries] = {};            // [mixer] slice tables: timing grid of the steps
     float AdjustValue[kMapEntries] = {};          // adjustment: target values
-    float SliceStarts[kMapEntries] = {};          // slice tables: source positions of slices
-    float fSnapThreshold = 0.0f;                  // adjustment: snapping threshold
-    uint16_t nSnapDivisions = 0;                  // adjustment: divisions per beat
-    uint16_t nAdjustScale = 0;                    // adjustment: divisor of the values
-    uint16_t nAdjustLast = 0;                     // adjustment: index of the last pair
-    std::atomic<uint16_t> nCurrentStep{0};        // sequencer: the step now sounding
-    uint16_t nGridSteps = 20;                     // slice tables: play steps per pass
-    uint16_t nSourceSlices = 20;                  // slice tables: source slices
-    BOOL bVariable = 0;                           // slice tables: the sound can be re-timed
-    std::atomic<DWORD> hSync{0};                  // sequencer: the slice-end sync now set
-    LONG nSlot = 0;                               // instance table: this control's entry
-    BOOL bHasSlot = 0;                            // instance table: an entry is held
-    BOOL bTimerActive = FALSE;                    // property: event timer runs
-    BOOL bTimerBroadcast = FALSE;                 // property: stored and persisted only
-    LONG TimerMillisec = 1000;                    // property: event timer period
-    BOOL bInitBASS = FALSE;                       // property: start/stop the audio library
-    short volume = 256;                           // property: playback volume
-    float propSpeed = 0.5f;                       // property: speed factor asked for
-    std::atomic<float> propSpeedCurrent{0.5f};    // property: speed factor in force
-    BOOL bTalaTimer = FALSE;                      // property: animate the cycle display
-    short nLoopCount = 16;                        // property: beats in one cycle
-    short nLoops = 1;                             // property: cycles in one pass
-    OLE_COLOR bckgrndColour = 0x00FFFFFF;         // property: display background
-    BOOL bSlide = FALSE;                          // property: fade in and out
-    double SampleLength = 0.0;                    // property: loop length, 1/300 s units
-    double SampleLengthCalc = 0.0;                // property: length found by expansion
-    double nSamples = 0.0;                        // property: loop length in samples
-    BOOL bSnapMainBeats = 1;                      // property: order-aware marker placement
-    BOOL bTalaCount = FALSE;                      // property: show the beat number
-    std::string TaalType;                         // property: kept in the setting file
+    float SliceStarts[kMapEntries] = {};       // [mixer] slice tables: source positions of slices
+    float fSnapThreshold = 0.0f;               // adjustment: snapping threshold
+    uint16_t nSnapDivisions = 0;               // adjustment: divisions per beat
+    uint16_t nAdjustScale = 0;                 // adjustment: divisor of the values
+    uint16_t nAdjustLast = 0;                  // adjustment: index of the last pair
+    std::atomic<uint16_t> nCurrentStep{0};     // sequencer: the step now sounding
+    uint16_t nGridSteps = 20;                  // [mixer] slice tables: play steps per pass
+    uint16_t nSourceSlices = 20;               // [mixer] slice tables: source slices
+    BOOL bVariable = 0;                        // [mixer] slice tables: the sound can be re-timed
+    std::atomic<DWORD> hSync{0};               // sequencer: the slice-end sync now set
+    LONG nSlot = 0;                            // instance table: this control's entry
+    BOOL bHasSlot = 0;                         // instance table: an entry is held
+    BOOL bTimerActive = FALSE;                 // property: event timer runs
+    BOOL bTimerBroadcast = FALSE;              // property: stored and persisted only
+    LONG TimerMillisec = 1000;                 // property: event timer period
+    BOOL bInitBASS = FALSE;                    // property: start/stop the audio library
+    short volume = 256;                        // property: playback volume
+    float propSpeed = 0.5f;                    // property: speed factor asked for
+    std::atomic<float> propSpeedCurrent{0.5f}; // property: speed factor in force
+    BOOL bTalaTimer = FALSE;                   // property: animate the cycle display
+    short nLoopCount = 16;                     // property: beats in one cycle
+    short nLoops = 1;                          // property: cycles in one pass
+    OLE_COLOR bckgrndColour = 0x00FFFFFF;      // property: display background
+    BOOL bSlide = FALSE;                       // property: fade in and out
+    double SampleLength = 0.0;                 // property: loop length, 1/300 s units
+    double SampleLengthCalc = 0.0;             // property: length found by expansion
+    double nSamples = 0.0;                     // property: loop length in samples
+    BOOL bSnapMainBeats = 1;                   // property: order-aware marker placement
+    BOOL bTalaCount = FALSE;                   // property: show the beat number
+    std::string TaalType;                      // property: kept in the setting file
 
     // --- Instance table -----------------------------------------------------------------
 
@@ -147,9 +168,8 @@ public:
 
     // SetURL's result after a load whose stream could not be created.
     static constexpr short kLoadFailed = -1;
-    // The lowest speed factor a variable sound plays at: a factor of 0 or below would put every
-    // step's end at its own start.
-    static constexpr float kMinSpeedFactor = 0.05f;
+    // The lowest speed factor a variable sound plays at.
+    static constexpr float kMinSpeedFactor = beatmaps::kMinSpeedFactor;
 
     VARIANT_BOOL initBass();
     void freeBass();
@@ -166,6 +186,9 @@ public:
     LONG GetEndTime();
     std::string GetURL();
     short SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOOL bMono);
+    // What a load does before its stream is created: the companion files of strURL are read and
+    // the slice tables built. Only while no stream of this control exists.
+    void LoadSliceTables();
 
     // Mixing thread (and SetURL once): no allocation, no I/O, no waiting.
     static void SliceSyncProc(HSYNC handle, DWORD channel, DWORD data, DWORD user);
@@ -174,22 +197,13 @@ public:
 
 private:
     float CyclePhase();
-    // The factor a variable sound plays at for a given propSpeedCurrent (1 when not variable).
-    float PlayingSpeed(float speed) const;
     void PlaceStart(bool bMono, float r);
-    uint16_t PlayedSlice(uint16_t step) const;
 
 public:
     // --- Beat maps and slice tables (beatmaps/) -----------------------------------------
 
     // What became of one companion file at the last lookup; kept for the inspector only.
-    enum class CompanionStatus : uint8_t {
-        NotTried, // the lookup stopped before this file
-        Absent,   // did not open
-        Read,
-        Rejected, // a MIDI chunk tag did not match; the lookup went on as if it had been read
-        NoBeats,  // a MIDI map with no note-on after time 0: treated as absent
-    };
+    using CompanionStatus = beatmaps::ReadStatus;
     struct CompanionFileReport {
         std::string path;
         CompanionStatus status = CompanionStatus::NotTried;
@@ -207,16 +221,9 @@ public:
     BOOL BuildSliceTables();
     void SetSlice(float value, short index);
     VARIANT_BOOL IsVariable();
-
-    // The readers' bodies over bytes in memory (the file readers and the fuzz targets use them).
-    CompanionStatus ReadBeatMapBytes(std::span<const uint8_t> bytes, float* map);
-    void ReadSliceOrderBytes(std::span<const uint8_t> bytes, uint16_t* order);
-    void ReadAdjustmentBytes(std::span<const uint8_t> bytes);
-
-    // Bounded readers of the MIDI map: nothing when the value does not lie wholly inside
-    // `bytes`; the cursor advances only on success.
-    static std::optional<uint32_t> ReadBigEndian32(size_t& cursor, std::span<const uint8_t> bytes);
-    static std::optional<uint32_t> ReadVarLength(size_t& cursor, std::span<const uint8_t> bytes);
+    // The mixer-read set's tables as the step arithmetic and the display position take them.
+    // Mixing thread too: no allocation, no I/O, no waiting.
+    beatmaps::SliceTablesView Tables() const;
 
     // strURL without its last three characters: the stem of every companion file name.
     std::string CompanionBase() const;
@@ -233,8 +240,6 @@ public:
 private:
     // The channel's position as a fraction of nSourceBytes, rounded to a float.
     double SoundFraction();
-    // The position on the time axis of SliceGrid; the order-aware form moves DisplayOrderPos.
-    double GridPosition(double b);
     bool bBitmapBlank = false; // OffscreenBitmap is new and holds no frame yet
 
 public:

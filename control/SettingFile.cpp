@@ -3,15 +3,16 @@
 #include "control/OrvexCtrl.h"
 
 #include "platform/shell/AppData.h"
+#include "platform/shell/FileReplacement.h"
+#include "platform/shell/RegularFile.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 constexpr const char* kSettingFileName = "RGSTNG.XPG";
 constexpr const char* kSettingFolderName = "Tavrio";
+// Far beyond any rhythm-cycle name; a first line that runs on is cut here, as later lines are.
+constexpr size_t kMaxValueBytes = 4096;
 } // namespace
 
 std::string COrvexCtrl::SettingFilePath() {
@@ -26,11 +27,10 @@ std::string COrvexCtrl::SettingFilePath() {
 }
 
 void COrvexCtrl::ReadSetting() {
-    std::ifstream file(SettingFilePath());
-    if (!file.is_open())
-        return;
     std::string line;
-    std::getline(file, line);
+    if (!shell::ReadRegularFile(SettingFilePath(), line, kMaxValueBytes))
+        return;
+    line.resize(std::min(line.size(), line.find('\n')));
     // The file follows the CR LF convention of text files.
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -38,24 +38,7 @@ void COrvexCtrl::ReadSetting() {
 }
 
 void COrvexCtrl::WriteSetting() {
-    // Written beside the file and renamed over it, so a crash never leaves an empty setting.
-    const std::string path = SettingFilePath();
-    // Renaming would replace a file that may not be written to; such a file stays as it is.
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && ::access(path.c_str(), W_OK) != 0)
-        return;
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    if (exists)
-        ::fchmod(fileno(file), existing.st_mode & 07777);
-    const bool written = std::fwrite(TaalType.data(), 1, TaalType.size(), file) == TaalType.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return;
-    }
-    SetModifiedFlag();
+    // The control is marked modified only when the file took the value.
+    if (shell::ReplaceFileContents(SettingFilePath(), TaalType))
+        SetModifiedFlag();
 }

@@ -1,15 +1,26 @@
 #pragma once
 
-// Figures the painter, the click handler and sound loading share, so that a start point is
-// drawn, clicked and loaded by the same rules.
+// The cycle's geometry, computed from the bounds in one place, so that the painter draws and
+// the click handler measures the same strip.
+
+#include "platform/gfx/Rect.h"
+
+#include <cstdint>
 
 namespace display {
 
-// Up to this height the lines are 1 pixel wide and there is no count area.
-constexpr int kThinMaxHeight = 24;
-// The beat number's font is this many times the height; the count area's width follows it.
-constexpr double kFontHeightPerPixel = 1.25;
-// A start fraction at or below this counts as no start point (compared as a 32-bit float).
-constexpr float kMinStartFraction = 0.1f;
+struct CycleGeometry {
+    uint16_t W = 0;  // bounds width
+    int32_t H = 0;   // bounds height
+    int32_t F = 0;   // font height of the beat number
+    int w = 1;       // pen width
+    uint16_t D = 0;  // usable width
+    uint16_t X0 = 0; // left edge of the count area; 0: none
+    // The width a click is measured against: the count area takes its own share, computed as a
+    // whole and truncated (400 x 25 gives 336, not 337), and a negative width wraps.
+    uint16_t clickWidth = 0;
+};
+
+CycleGeometry ComputeCycleGeometry(const gfx::Rect& bounds, bool countArea);
 
 } // namespace display

@@ -1,10 +1,12 @@
 // The rhythm cycle as one frame: baseline, beat ticks, start line, play marker and beat number.
 
 #include "control/OrvexCtrl.h"
+
+#include "beatmaps/CyclePosition.h"
+#include "beatmaps/Truncate.h"
 #include "display/CycleGeometry.h"
 #include "platform/framework/Colors.h"
 #include "platform/gfx/Surface.h"
-#include "playback/Conversions.h"
 
 #include <array>
 #include <charconv>
@@ -13,15 +15,9 @@
 
 namespace {
 
-using display::kFontHeightPerPixel;
-using display::kMinStartFraction;
-using display::kThinMaxHeight;
+using beatmaps::Truncate;
+using display::CycleGeometry;
 
-constexpr int kThickPenWidth = 2;
-// The count area takes the font height plus this much beside the usable width.
-constexpr int kCountAreaReserve = 34;
-// Gap between the end of the usable width and the count area's left edge.
-constexpr int kCountAreaGap = 16;
 // The number's cell starts above the top edge so that the digits sit high in the strip.
 constexpr int kNumberTop = -3;
 constexpr char kNumberFace[] = "Arial";
@@ -29,33 +25,6 @@ constexpr char kNumberFace[] = "Arial";
 constexpr gfx::Color kTickColour = gfx::Rgb(0, 0, 0);
 constexpr gfx::Color kMarkerColour = gfx::Rgb(255, 0, 0);
 constexpr gfx::Color kStartColour = gfx::Rgb(0, 160, 0);
-
-struct CycleGeometry {
-    uint16_t W = 0;  // bounds width
-    int32_t H = 0;   // bounds height
-    int32_t F = 0;   // font height
-    int w = 1;       // pen width
-    uint16_t D = 0;  // usable width
-    uint16_t X0 = 0; // left edge of the count area; 0: none
-};
-
-CycleGeometry ComputeGeometry(const gfx::Rect& bounds, bool countArea) {
-    CycleGeometry g;
-    g.W = uint16_t(int64_t(bounds.right) - bounds.left);
-    g.H = int32_t(int64_t(bounds.bottom) - bounds.top);
-    g.F = playback::Truncate<int32_t>(kFontHeightPerPixel * double(g.H));
-    if (g.H <= kThinMaxHeight) {
-        g.D = uint16_t(g.W - 1);
-    } else if (!countArea) {
-        g.w = kThickPenWidth;
-        g.D = uint16_t(g.W - kThickPenWidth);
-    } else {
-        g.w = kThickPenWidth;
-        g.D = uint16_t(int64_t(g.W) - kCountAreaReserve - g.F);
-        g.X0 = uint16_t(g.D + kCountAreaGap);
-    }
-    return g;
-}
 
 // A drawing coordinate from a wider computation; far-off values stay far off the bitmap.
 int Coordinate(int64_t value) {
@@ -70,11 +39,6 @@ void DrawLine(gfx::Surface& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) 
     const std::array<gfx::Point, 2> points{gfx::Point{Coordinate(x0), Coordinate(y0)},
                                            gfx::Point{Coordinate(x1), Coordinate(y1)}};
     dc.Polyline(points);
-}
-
-// The last index of a table of `entries` at or below `last`.
-int InTable(int last, int entries) {
-    return last < entries ? last : entries - 1;
 }
 
 } // namespace
@@ -95,53 +59,22 @@ double COrvexCtrl::SoundFraction() {
     return double(float(double(pos) / double(nSourceBytes)));
 }
 
-double COrvexCtrl::GridPosition(double b) {
-    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
-    const double factor = double(SpeedFactor());
-    if (bSliceOrder || bSnapMainBeats) {
-        // A step back in the sound means the sequencer jumped to an earlier slice: the next
-        // play step is sounding.
-        if (b < double(LastDrawnPos))
-            ++DisplayOrderPos;
-        LastDrawnPos = float(b);
-
-        int j = InTable(nSourceSlices, kMapEntries);
-        while (j > 0 && b < double(SliceStarts[j]))
-            --j;
-
-        const int lastStep = InTable(nGridSteps, kMapEntries);
-        if (DisplayOrderPos > lastStep) {
-            DisplayOrderPos = 0;
-        } else {
-            // Compared with the slice that step plays, so a step whose slice the map does not
-            // have is found where it is heard (as slice 0).
-            while (PlayedSlice(DisplayOrderPos) != j) {
-                ++DisplayOrderPos;
-                if (DisplayOrderPos > lastStep)
-                    break;
-            }
-            if (DisplayOrderPos > lastStep)
-                DisplayOrderPos = 0;
-        }
-        const float offset = float(b - double(SliceStarts[j]));
-        return double(SliceGrid[DisplayOrderPos]) + double(offset) / factor;
-    }
-    int i = InTable(nGridSteps, kMapEntries);
-    while (i > 0 && b < double(SliceGrid[i]))
-        --i;
-    const float offset = float(b - double(SliceGrid[i]));
-    return double(SliceGrid[i]) + double(offset) / factor;
-}
-
 void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect&) {
-    const CycleGeometry geo = ComputeGeometry(bounds, bTalaCount != 0);
+    const CycleGeometry geo = display::ComputeCycleGeometry(bounds, bTalaCount != 0);
     if (!bTalaTimer) {
         FillBackground(dc, bounds);
         return;
     }
 
     const double b = SoundFraction();
-    double c = GridPosition(b) * double(nLoops);
+    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
+    const double factor = double(SpeedFactor());
+    beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
+    const double g =
+        beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
+    DisplayOrderPos = cursor.DisplayOrderPos;
+    LastDrawnPos = cursor.LastDrawnPos;
+    double c = g * double(nLoops);
     if (!std::isfinite(c))
         c = 0.0;
     // Subtracting 1 while c > 1 leaves the fraction, or 1 for a whole number (1.0 stays 1.0);
@@ -154,7 +87,7 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
     const float cycle = float(c);
 
     const bool timerRunning = nRepaintTimer != 0;
-    const LONG P = playback::Truncate<LONG>(c * double(geo.D));
+    const LONG P = Truncate<LONG>(c * double(geo.D));
     // While animating, a frame whose marker has not moved to another column shows the last one.
     if (timerRunning && P == MarkerX && !bBitmapBlank)
         return;
@@ -166,8 +99,7 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
 
     const bool playing = BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING;
     if (geo.X0 != 0 && playing && timerRunning) {
-        const int64_t n =
-            int64_t(playback::Truncate<int32_t>(double(nLoopCount) * double(cycle))) + 1;
+        const int64_t n = int64_t(Truncate<int32_t>(double(nLoopCount) * double(cycle))) + 1;
         std::array<char, 24> digits{};
         const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), n);
         const gfx::Font font(kNumberFace, geo.F, gfx::kFontWeightRegular);
@@ -200,8 +132,7 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
     }
 
     if (StartFraction > kMinStartFraction) {
-        const int64_t x =
-            playback::Truncate<int64_t>(double(geo.D) * double(StartFraction) + double(offset));
+        const int64_t x = Truncate<int64_t>(double(geo.D) * double(StartFraction) + double(offset));
         dc.SelectPen(&green);
         DrawLine(dc, x, 0, x, bottom);
     }

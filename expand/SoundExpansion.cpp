@@ -1,12 +1,21 @@
 #include "expand/SoundExpansion.h"
 
-#include <cstdio>
+#include "expand/NewFile.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace expand {
 
 namespace {
+
+constexpr size_t kHeaderBytes = 44;
+constexpr off_t kRiffSizeAt = 4;
+constexpr off_t kDataSizeAt = 40;
 
 void PutLE(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -14,36 +23,56 @@ void PutLE(uint8_t* at, uint32_t value, int bytes) {
 }
 
 std::string Format(const std::string& pattern, DWORD value) {
-    std::string out = pattern;
-    const size_t at = out.find("%u");
-    if (at != std::string::npos)
-        out.replace(at, 2, std::to_string(value));
-    return out;
+    const size_t at = pattern.find("%u");
+    if (at == std::string::npos)
+        return pattern;
+    return pattern.substr(0, at) + std::to_string(value) + pattern.substr(at + 2);
 }
 
-bool Exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+// Only a regular file is handed to the decoder: a FIFO or a device named like the sound would
+// block it or feed it for ever. Opened without blocking, so a FIFO with no writer is refused at
+// once instead of waited on.
+bool IsRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::fclose(f);
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+enum class Destination { Absent, Readable, Unreadable };
+
+// Anything at the name counts, a dangling link and a folder included. A destination that is
+// there but may not be read is reported as one that may not be written: it is never replaced,
+// and the user learns that nothing was saved.
+Destination Probe(const std::string& path) {
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Destination::Absent : Destination::Unreadable;
+    // Asked of the permissions rather than by opening, so no special file is ever opened.
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? Destination::Readable
+                                                                      : Destination::Unreadable;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
+    while (bytes > 0) {
+        const ssize_t n = ::write(fd, data, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        bytes -= size_t(n);
+    }
     return true;
 }
 
-// Patches the two sizes once the data is all written.
-bool PatchSizes(std::FILE* file) {
-    if (std::fflush(file) != 0)
-        return false;
-    const long size = std::ftell(file);
-    if (size < 44)
-        return false;
+bool WriteAt(int fd, off_t at, uint32_t value) {
     uint8_t field[4];
-    PutLE(field, uint32_t(size - 8), 4);
-    if (std::fseek(file, 4, SEEK_SET) != 0 || std::fwrite(field, 1, 4, file) != 4)
-        return false;
-    PutLE(field, uint32_t(size - 44), 4);
-    if (std::fseek(file, 40, SEEK_SET) != 0 || std::fwrite(field, 1, 4, file) != 4)
-        return false;
-    return std::fflush(file) == 0;
+    PutLE(field, value, 4);
+    return ::pwrite(fd, field, sizeof field, at) == ssize_t(sizeof field);
 }
 
 } // namespace
@@ -78,17 +107,35 @@ void ApplyGain(uint8_t* data, DWORD bytes, float gain) {
     }
 }
 
+void LiftLowestSample(uint8_t* data, DWORD bytes) {
+    for (DWORD i = 0; i + 1 < bytes; i += 2) {
+        int16_t s;
+        std::memcpy(&s, data + i, 2);
+        s = std::max(s, int16_t(-32767));
+        std::memcpy(data + i, &s, 2);
+    }
+}
+
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
+                    const ExpansionStyle& style) {
+    return ExpandSound(source, destination, style) == Outcome::DestinationExists
+               ? kDestinationExists
+               : kExpanded;
+}
+
+Outcome ExpandSound(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style) {
     auto report = [&style](const std::string& text) {
         if (!text.empty() && style.report)
             style.report(text);
     };
 
-    const HSTREAM stream = BASS_StreamCreateFile(FALSE, source.c_str(), 0, 0, BASS_STREAM_DECODE);
+    const HSTREAM stream = IsRegularFile(source) ? BASS_StreamCreateFile(FALSE, source.c_str(), 0,
+                                                                         0, BASS_STREAM_DECODE)
+                                                 : HSTREAM(0);
     if (stream == 0) {
         report(Format(style.sourceFailed, stream));
-        return kExpanded;
+        return Outcome::SourceFailed;
     }
     struct StreamRelease {
         HSTREAM handle;
@@ -99,44 +146,65 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
     if (style.opened)
         style.opened(stream, length);
 
-    if (Exists(destination)) {
+    switch (Probe(destination)) {
+    case Destination::Readable:
         report(style.destinationExists);
-        return kDestinationExists;
+        return Outcome::DestinationExists;
+    case Destination::Unreadable:
+        report(style.cannotSave);
+        return Outcome::CannotSave;
+    case Destination::Absent:
+        break;
     }
 
-    const std::string partial = destination + ".partial-" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) {
+    NewFile file;
+    if (file.Open(destination) != 0) {
         report(style.cannotSave);
-        return kExpanded;
+        return Outcome::CannotSave;
     }
+    const int fd = file.Descriptor();
 
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(stream, &info);
-    uint8_t header[44];
+    uint8_t header[kHeaderBytes];
     WriteWavHeader(header, info);
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    bool ok = WriteAll(fd, header, sizeof header);
 
+    // The gain SetURL arranges is 1.0, where the float step only lifts -32768 to -32767.
+    const bool unitGain = style.gain != nullptr && *style.gain == 1.0f;
     static thread_local uint8_t buffer[kDecodeBufferBytes];
     // Read while the stream has data left; whether that is asked before each read or after
     // each one comes to the same thing.
+    uint64_t size = sizeof header;
     while (ok && BASS_ChannelIsActive(stream)) {
         const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
         if (n == DWORD(-1))
             break;
-        if (style.gain != nullptr)
+        if (unitGain)
+            LiftLowestSample(buffer, n);
+        else if (style.gain != nullptr)
             ApplyGain(buffer, n, *style.gain);
-        ok = std::fwrite(buffer, 1, n, file) == n;
+        ok = WriteAll(fd, buffer, n);
+        size += n;
     }
 
-    ok = ok && PatchSizes(file);
-    ok = std::fclose(file) == 0 && ok;
-    // A WAV that could not be written whole is not left behind.
-    if (!ok || std::rename(partial.c_str(), destination.c_str()) != 0) {
-        std::remove(partial.c_str());
+    ok = ok && WriteAt(fd, kRiffSizeAt, uint32_t(size - 8)) &&
+         WriteAt(fd, kDataSizeAt, uint32_t(size - kHeaderBytes));
+    if (!ok) {
         report(style.cannotSave);
+        return Outcome::CannotSave; // the unfinished file goes with `file`
     }
-    return kExpanded;
+    const int placed = file.Publish();
+    if (placed == 0)
+        return Outcome::Expanded;
+    // Something took the name while the sound was decoded: it stays, and is reported as it
+    // would have been had it been there from the start.
+    if (placed == EEXIST && Probe(destination) == Destination::Readable) {
+        report(style.destinationExists);
+        return Outcome::DestinationExists;
+    }
+    report(style.cannotSave);
+    return Outcome::CannotSave;
 }
 
 } // namespace expand

@@ -4,9 +4,10 @@
 // decoding streams. The control and the console tool share this routine; they differ in how
 // they report and whether they apply a gain.
 //
-// The WAV is written under a temporary name in the destination's folder and renamed into place
-// only when it is complete, so an interrupted expansion never leaves a WAV behind for later
-// expansions to refuse to replace.
+// The WAV appears under its name only when it is complete, and never over anything that has
+// the name already (NewFile), so an interrupted expansion leaves no WAV behind for later
+// expansions to refuse to replace, and no existing file, link or folder is ever replaced. A
+// destination that is there but may not be read is reported as one that cannot be saved.
 
 #include "platform/audio/bass.h"
 
@@ -29,13 +30,25 @@ struct ExpansionStyle {
     // Texts reported; an empty text reports nothing.
     std::string sourceFailed;      // the source does not open as a stream ("%u" = handle)
     std::string destinationExists; // the destination is there already
-    std::string cannotSave;        // the destination cannot be created
+    std::string cannotSave;        // the destination cannot be created (or is unreadable)
     // Called once the decoding stream has opened, before the destination is looked at.
     std::function<void(HSTREAM stream, QWORD length)> opened;
     // When set, every 16-bit sample is scaled by this gain (clamped to -32767 .. 32767).
     const float* gain = nullptr;
 };
 
+// How one expansion ended.
+enum class Outcome {
+    Expanded,          // the WAV is in place (a decoding error keeps what was decoded before it)
+    DestinationExists, // something readable has the name: nothing decoded or written
+    SourceFailed,      // the source does not open as a stream
+    CannotSave,        // the WAV could not be written or put into place
+};
+
+Outcome ExpandSound(const std::string& source, const std::string& destination,
+                    const ExpansionStyle& style);
+
+// ExpandSound's outcome as the routine's result.
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style);
 
@@ -44,5 +57,9 @@ void WriteWavHeader(uint8_t (&header)[44], const BASS_CHANNELINFO& info);
 
 // The gain step, over the whole 16-bit samples of `bytes` bytes of data.
 void ApplyGain(uint8_t* data, DWORD bytes, float gain);
+
+// The gain step at a gain of 1.0, without floating point: -32768 becomes -32767, every other
+// sample stays.
+void LiftLowestSample(uint8_t* data, DWORD bytes);
 
 } // namespace expand

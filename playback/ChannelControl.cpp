@@ -1,8 +1,8 @@
 // The host's methods over the control's one channel. Without a channel each does nothing and
 // each query returns 0.
 
+#include "beatmaps/Truncate.h"
 #include "control/OrvexCtrl.h"
-#include "playback/Conversions.h"
 
 namespace {
 constexpr int kKeep = -1;
@@ -51,10 +51,10 @@ short COrvexCtrl::GetVolume() {
 void COrvexCtrl::SetRate(float rate) {
     if (m_channel == 0)
         return;
-    const int64_t hz = playback::Truncate<int64_t>(double(LoadedChannelInfo.freq) * double(rate));
+    const int64_t hz = beatmaps::Truncate<int64_t>(double(LoadedChannelInfo.freq) * double(rate));
     // ChannelInfo holds what was asked for, whatever the library makes of it.
     ChannelInfo.freq = DWORD(hz);
-    BASS_ChannelSetAttributes(m_channel, playback::Truncate<int>(double(hz)), kKeep, kKeepPan);
+    BASS_ChannelSetAttributes(m_channel, beatmaps::Truncate<int>(double(hz)), kKeep, kKeepPan);
     Play();
 }
 
@@ -84,7 +84,7 @@ LONG COrvexCtrl::GetTime() {
     if (m_channel == 0)
         return 0;
     const float seconds = BASS_ChannelBytes2Seconds(m_channel, BASS_ChannelGetPosition(m_channel));
-    return playback::Truncate<LONG>(double(seconds) * kTimeUnitsPerSecond);
+    return beatmaps::Truncate<LONG>(double(seconds) * kTimeUnitsPerSecond);
 }
 
 void COrvexCtrl::SetTime(LONG time) {
@@ -99,7 +99,7 @@ LONG COrvexCtrl::GetEndTime() {
     if (m_channel == 0)
         return 0;
     const float seconds = BASS_ChannelBytes2Seconds(m_channel, QWORD(nLoopBytes));
-    return playback::Truncate<LONG>(double(seconds) * kTimeUnitsPerSecond);
+    return beatmaps::Truncate<LONG>(double(seconds) * kTimeUnitsPerSecond);
 }
 
 std::string COrvexCtrl::GetURL() {

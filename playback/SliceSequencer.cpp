@@ -2,7 +2,8 @@
 // the next sync is set where that step's time, scaled by the speed factor, is up.
 
 #include "control/OrvexCtrl.h"
-#include "playback/Conversions.h"
+
+#include "beatmaps/SliceSteps.h"
 
 // Mixing thread (and SetURL once): no allocation, no I/O, no waiting.
 void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
@@ -10,25 +11,18 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     if (control == nullptr)
         return;
     COrvexCtrl& c = *control;
+    const beatmaps::SliceTablesView tables = c.Tables();
 
-    // Compared as signed, so that with no grid steps the step is always 0.
-    const uint16_t current = c.nCurrentStep.load(std::memory_order_relaxed);
-    const uint16_t q = int(current) >= int(c.nGridSteps) - 1 ? 0 : uint16_t(current + 1);
+    const uint16_t q = beatmaps::NextStep(tables, c.nCurrentStep.load(std::memory_order_relaxed));
     c.nCurrentStep.store(q, std::memory_order_relaxed);
-    const uint16_t k = c.PlayedSlice(q);
 
-    const float L = float(c.nSourceBytes);
-    const int64_t jump = playback::Truncate<int64_t>(double(c.SliceStarts[k]) * double(L));
+    const int64_t jump = beatmaps::SliceStartByte(tables, beatmaps::PlayedSlice(tables, q));
     if (!BASS_ChannelSetPosition(channel, QWORD(jump)))
         BASS_ChannelSetPosition(channel, 0);
     BASS_ChannelRemoveSync(channel, c.hSync.load(std::memory_order_relaxed));
 
     // The step's end is measured from its slice's start, not from where the channel is.
-    const double F = c.SpeedFactor();
-    const int next = q + 1 < kMapEntries ? q + 1 : q;
-    const double length = double(c.SliceGrid[next]) - double(c.SliceGrid[q]);
-    const int64_t end =
-        playback::Truncate<int64_t>(F * length * double(c.nLoopBytes) + double(jump));
+    const int64_t end = beatmaps::StepEndByte(tables, q, jump, double(c.SpeedFactor()));
     c.hSync.store(BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
                                       &COrvexCtrl::SliceSyncProc, user),
                   std::memory_order_relaxed);
@@ -36,24 +30,11 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
 
 // Mixing thread and host thread: the property is read and written whole.
 float COrvexCtrl::SpeedFactor() {
+    const beatmaps::SliceTablesView tables = Tables();
     float speed = propSpeedCurrent.load(std::memory_order_relaxed);
-    if (bSliceOrder && speed > fMaxSpeed) {
+    if (beatmaps::AboveCap(tables, speed)) {
         propSpeedCurrent.store(fMaxSpeed, std::memory_order_relaxed);
         speed = fMaxSpeed;
     }
-    return PlayingSpeed(speed);
-}
-
-// Mixing thread and host thread.
-float COrvexCtrl::PlayingSpeed(float speed) const {
-    if (!bVariable)
-        return 1.0f;
-    // NaN and anything below the floor play at the floor.
-    return speed >= kMinSpeedFactor ? speed : kMinSpeedFactor;
-}
-
-// A step whose slice the source map does not have plays slice 0; no index leaves the table.
-uint16_t COrvexCtrl::PlayedSlice(uint16_t step) const {
-    const uint16_t k = SliceOrder[step < kMapEntries ? step : 0];
-    return k < nSourceSlices && k < kMapEntries ? k : 0;
+    return beatmaps::PlayingSpeed(tables, speed);
 }

@@ -1,8 +1,9 @@
 // SetURL: a new sound with its companion files, its slice tables and its first slice-end sync.
 
 #include "control/OrvexCtrl.h"
-#include "display/CycleGeometry.h"
-#include "playback/Conversions.h"
+
+#include "beatmaps/SliceSteps.h"
+#include "beatmaps/Truncate.h"
 
 #include <cmath>
 
@@ -28,13 +29,9 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     m_channel = 0;
 
     DWORD flags = 0;
-    bSliceOrder = 0;
     DisplayOrderPos = 0;
     LastDrawnPos = 0.0f;
-
-    ReadCompanionFiles();
-    ReadAdjustmentFile();
-    bVariable = BuildSliceTables();
+    LoadSliceTables();
 
     // A variable sound is looped by the sequencer, not by the library.
     if (bLoop && !bVariable)
@@ -75,6 +72,13 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     return 0;
 }
 
+void COrvexCtrl::LoadSliceTables() {
+    bSliceOrder = 0;
+    ReadCompanionFiles();
+    ReadAdjustmentFile();
+    bVariable = BuildSliceTables();
+}
+
 // Where in its cycle the sound still loaded has got to, undoing its re-timing: r in (0, 1] for
 // any positive phase; 0 for one that cannot be worked out.
 float COrvexCtrl::CyclePhase() {
@@ -90,7 +94,8 @@ float COrvexCtrl::CyclePhase() {
     const float d = float(p - double(t0));
     // The old sound's factor as it stands, without the cap of a slice order: the load clears
     // bSliceOrder before the phase is taken.
-    const double u = double(d) / double(PlayingSpeed(propSpeedCurrent.load())) + double(t0);
+    const double u =
+        double(d) / double(beatmaps::PlayingSpeed(Tables(), propSpeedCurrent.load())) + double(t0);
     float r = float(u * double(nLoopsLoaded));
     if (!std::isfinite(r))
         return 0.0f;
@@ -102,7 +107,7 @@ float COrvexCtrl::CyclePhase() {
 }
 
 void COrvexCtrl::PlaceStart(bool bMono, float r) {
-    if (!bMono && !(StartFraction > display::kMinStartFraction)) {
+    if (!bMono && !(StartFraction > kMinStartFraction)) {
         // Tables were built with the step before step 0, so this one step places the stream at
         // step 0's slice and sets the sync for its end.
         SliceSyncProc(0, m_channel, 0, DWORD(nSlot));
@@ -126,24 +131,23 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
         // A click in the last beat starts the next pass.
         if (q >= steps)
             q = 0;
-        f = double(SliceStarts[PlayedSlice(uint16_t(q))]);
+        f = double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
     } else {
         if (q > 0)
             --q;
         f = double(SpeedFactor()) * (Z - double(SliceGrid[q])) +
-            double(SliceStarts[PlayedSlice(uint16_t(q))]);
+            double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
     }
     nCurrentStep.store(uint16_t(q), std::memory_order_relaxed);
 
+    const beatmaps::SliceTablesView tables = Tables();
+    const uint16_t k = beatmaps::PlayedSlice(tables, uint16_t(q));
     const float L = float(nSourceBytes);
-    if (!BASS_ChannelSetPosition(m_channel, QWORD(playback::Truncate<int64_t>(f * double(L)))))
+    if (!BASS_ChannelSetPosition(m_channel, QWORD(beatmaps::Truncate<int64_t>(f * double(L)))))
         BASS_ChannelSetPosition(m_channel, 0);
 
-    const int64_t jump =
-        playback::Truncate<int64_t>(double(SliceStarts[PlayedSlice(uint16_t(q))]) * double(L));
-    const double length = double(SliceGrid[q + 1]) - double(SliceGrid[q]);
-    const int64_t end = playback::Truncate<int64_t>(
-        double(SpeedFactor()) * length * double(nLoopBytes) + double(jump));
+    const int64_t jump = beatmaps::SliceStartByte(tables, k);
+    const int64_t end = beatmaps::StepEndByte(tables, uint16_t(q), jump, double(SpeedFactor()));
     hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
                                     &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
                 std::memory_order_relaxed);

@@ -128,15 +128,11 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     auto ctrl = std::make_unique<COrvexCtrl>();
     ctrl->nLoops = loops;
     ctrl->nLoopCount = beats;
-    ctrl->bSliceOrder = 0;
     ctrl->strURL = sound;
     ctrl->m_altSoundFilename = sound;
     // A load of a URL shorter than four characters stops before any companion file.
-    if (sound.size() >= 4) {
-        ctrl->ReadCompanionFiles();
-        ctrl->ReadAdjustmentFile();
-        ctrl->bVariable = ctrl->BuildSliceTables();
-    }
+    if (sound.size() >= 4)
+        ctrl->LoadSliceTables();
 
     JsonWriter json;
     json.BeginObject().String("sound", sound).Int("nLoops", loops).Int("nLoopCount", beats);

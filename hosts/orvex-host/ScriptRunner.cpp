@@ -6,13 +6,14 @@
 #include "platform/framework/PropertyPage.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
+#include "platform/shell/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -21,7 +22,8 @@ namespace host {
 namespace {
 constexpr int kDefaultWidth = 400;
 constexpr int kDefaultHeight = 40;
-constexpr int kMaxWindowSide = 16384;
+// What a screen holds; beyond it a window only costs memory.
+constexpr int kMaxWindowSide = 8192;
 // A thousand years of virtual time; far below where the clock or a frame count could wrap.
 constexpr uint64_t kMaxVirtualMs = 31'556'952'000'000ull;
 
@@ -101,12 +103,18 @@ int ScriptRunner::Run(std::istream& script) {
 bool ScriptRunner::RunLine(const std::string& line, int lineNumber) {
     lineNumber_ = lineNumber;
     Args words;
-    bool ok = SplitScriptLine(line, words) ? (words.empty() || Execute(words))
-                                           : Fail("unterminated quote");
+    bool ok = false;
+    try {
+        ok = SplitScriptLine(line, words) ? (words.empty() || Execute(words))
+                                          : Fail("unterminated quote");
+        // Like a message loop: once a step is done, invalidated windows are painted.
+        PaintInvalidated();
+    } catch (const std::bad_alloc&) {
+        // A command too large for the memory there is fails alone; the script goes on.
+        ok = Fail((words.empty() ? std::string("line") : words[0]) + ": not enough memory");
+    }
     if (!ok)
         err_ << "line " << lineNumber_ << ": " << error_ << "\n";
-    // Like a message loop: once a step is done, invalidated windows are painted.
-    PaintInvalidated();
     return ok;
 }
 
@@ -379,11 +387,12 @@ bool ScriptRunner::CmdSave(const Args& args) {
         return false;
     framework::PropertyBag bag;
     hosted->control->Save(bag);
-    std::ofstream file(Unquote(args[1]), std::ios::trunc);
+    std::string text;
     for (const auto& [name, value] : bag.Entries())
-        file << name << " " << value << "\n";
-    file.close();
-    return bool(file) || Fail("cannot write " + args[1]);
+        text += name + " " + value + "\n";
+    shell::FileDescriptor file = shell::CreateRegularFile(Unquote(args[1]));
+    return (file.IsOpen() && shell::WriteAll(file.Get(), text.data(), text.size())) ||
+           Fail("cannot write " + args[1]);
 }
 
 bool ScriptRunner::CmdLoad(const Args& args) {
@@ -392,9 +401,10 @@ bool ScriptRunner::CmdLoad(const Args& args) {
         return Fail("usage: load FILE");
     if (!NeedControl(hosted))
         return false;
-    std::ifstream file(Unquote(args[1]));
-    if (!file)
+    std::string text;
+    if (!shell::ReadRegularFile(Unquote(args[1]), text))
         return Fail("cannot read " + args[1]);
+    std::istringstream file(text);
     framework::PropertyBag bag;
     std::string line;
     while (std::getline(file, line)) {

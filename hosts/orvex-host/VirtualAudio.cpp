@@ -1,7 +1,10 @@
 #include "hosts/orvex-host/VirtualAudio.h"
 
 #include "platform/audio/OutputDevice.h"
+#include "platform/shell/RegularFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sndfile.h>
 
 namespace host {
@@ -10,6 +13,13 @@ namespace {
 constexpr size_t kBlockFrames = 4096;
 constexpr int kOutputChannels = 2;
 constexpr uint32_t kDefaultRecordRate = 44100;
+
+// Worded as libsndfile words the errors of its own open, which this one replaces.
+std::string OpenError() {
+    if (errno == EINVAL)
+        return "not a regular file";
+    return std::string("System error : ") + std::strerror(errno) + ".";
+}
 } // namespace
 
 struct VirtualAudio::Recording {
@@ -55,11 +65,18 @@ bool VirtualAudio::Record(const std::string& path, std::string& error) {
     info.channels = kOutputChannels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     auto recording = std::make_unique<Recording>();
-    recording->file = sf_open(path.c_str(), SFM_WRITE, &info);
+    shell::FileDescriptor fd = shell::CreateRegularFile(path);
+    if (!fd.IsOpen()) {
+        error = "cannot record to " + path + ": " + OpenError();
+        return false;
+    }
+    // libsndfile closes the descriptor with the file.
+    recording->file = sf_open_fd(fd.Get(), SFM_WRITE, &info, SF_TRUE);
     if (recording->file == nullptr) {
         error = "cannot record to " + path + ": " + sf_strerror(nullptr);
         return false;
     }
+    fd.Release();
     recording_ = std::move(recording);
     return true;
 }

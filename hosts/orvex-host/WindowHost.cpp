@@ -138,7 +138,8 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
             }
         } else if (args[i] == "--size" && i + 1 < args.size()) {
             if (!ParseSize(args[++i], width, height)) {
-                err << "orvex-host window: --size takes WIDTHxHEIGHT, e.g. 480x60\n";
+                err << "orvex-host window: --size takes WIDTHxHEIGHT from 16x8 to 8192x2048, "
+                       "e.g. 480x60\n";
                 return 2;
             }
         } else if (sound.empty() && args[i].rfind("--", 0) != 0) {

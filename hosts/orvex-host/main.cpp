@@ -6,9 +6,11 @@
 #include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
+#include "platform/shell/RegularFile.h"
 
-#include <fstream>
 #include <iostream>
+#include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,20 +32,18 @@ int RunScript(const std::string& path) {
     if (path == "-") {
         failures = runner.Run(std::cin);
     } else {
-        std::ifstream file(path);
-        if (!file) {
+        std::string text;
+        if (!shell::ReadRegularFile(path, text)) {
             std::cerr << "orvex-host: cannot read " << path << "\n";
             return 2;
         }
+        std::istringstream file(text);
         failures = runner.Run(file);
     }
     return failures == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "run")
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
@@ -55,4 +55,15 @@ int main(int argc, char** argv) {
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run({argv + 1, argv + argc});
+    } catch (const std::bad_alloc&) {
+        std::cerr << "orvex-host: not enough memory\n";
+        return 1;
+    }
 }

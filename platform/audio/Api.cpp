@@ -1,5 +1,6 @@
 // The C API and the host's output selection, over the one engine.
 #include "platform/audio/Engine.h"
+#include "platform/audio/LastError.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
 

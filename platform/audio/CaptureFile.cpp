@@ -1,5 +1,7 @@
 #include "platform/audio/CaptureFile.h"
 
+#include "platform/shell/RegularFile.h"
+
 #include <sndfile.h>
 
 namespace audio::detail {
@@ -14,7 +16,13 @@ bool CaptureFile::Open(const std::string& path, uint32_t rate) {
     info.samplerate = int(rate);
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    shell::FileDescriptor fd = shell::CreateRegularFile(path);
+    if (!fd.IsOpen())
+        return false;
+    // libsndfile closes the descriptor with the file.
+    file_ = sf_open_fd(fd.Get(), SFM_WRITE, &info, SF_TRUE);
+    if (file_ != nullptr)
+        fd.Release();
     return file_ != nullptr;
 }
 

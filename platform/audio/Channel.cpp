@@ -79,7 +79,6 @@ uint64_t Channel::StepFor(double hz) const {
 }
 
 void Channel::SetRate(double hz) {
-    rateSlide_.active = false;
     rate_ = hz;
     step_ = StepFor(hz);
 }
@@ -91,14 +90,7 @@ void Channel::SetVolume(double volume) {
 }
 
 void Channel::SetPan(double pan) {
-    panSlide_.active = false;
     pan_ = pan;
-}
-
-void Channel::SlideRate(double hz, int64_t frames) {
-    if (frames <= 0)
-        return SetRate(hz);
-    rateSlide_ = Slide{true, Rate(), hz, frames, 0};
 }
 
 void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
@@ -110,12 +102,6 @@ void Channel::SlideVolume(double volume, int64_t frames, bool stopAtEnd) {
     }
     volumeSlide_ = Slide{true, Volume(), volume, frames, 0};
     stopAtSlideEnd_ = stopAtEnd;
-}
-
-void Channel::SlidePan(double pan, int64_t frames) {
-    if (frames <= 0)
-        return SetPan(pan);
-    panSlide_ = Slide{true, Pan(), pan, frames, 0};
 }
 
 bool Channel::AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user) {
@@ -233,18 +219,13 @@ int64_t Channel::SegmentLimit() const {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 size_t Channel::SlideBound(size_t frames) const {
-    for (const Slide* s : {&rateSlide_, &volumeSlide_, &panSlide_})
-        if (s->active)
-            frames = std::min(frames, size_t(s->total - s->done));
+    if (volumeSlide_.active)
+        frames = std::min(frames, size_t(volumeSlide_.total - volumeSlide_.done));
     return frames;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-void Channel::AdvanceSlides(int64_t frames) {
-    if (rateSlide_.active && (rateSlide_.done += frames) >= rateSlide_.total)
-        SetRate(rateSlide_.to);
-    if (panSlide_.active && (panSlide_.done += frames) >= panSlide_.total)
-        SetPan(panSlide_.to);
+void Channel::AdvanceSlide(int64_t frames) {
     if (volumeSlide_.active && (volumeSlide_.done += frames) >= volumeSlide_.total) {
         const bool stop = stopAtSlideEnd_;
         SetVolume(volumeSlide_.to);
@@ -270,9 +251,8 @@ int16_t Channel::SampleAt(int64_t frame, uint32_t channel) const {
 void Channel::GainsAt(int64_t k, float& left, float& right) const {
     const double volume =
         volumeSlide_.active ? volumeSlide_.ValueAt(volumeSlide_.done + k) : volume_;
-    const double pan = panSlide_.active ? panSlide_.ValueAt(panSlide_.done + k) : pan_;
-    left = float(volume * (pan > 0.0 ? 1.0 - pan : 1.0));
-    right = float(volume * (pan < 0.0 ? 1.0 + pan : 1.0));
+    left = float(volume * (pan_ > 0.0 ? 1.0 - pan_ : 1.0));
+    right = float(volume * (pan_ < 0.0 ? 1.0 + pan_ : 1.0));
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -308,19 +288,16 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
     const int64_t channels = sound_.channels;
     const int64_t right = channels > 1 ? 1 : 0;
     const int16_t* data = sound_.samples.data();
-    const bool rateSliding = rateSlide_.active;
     const int64_t interiorEnd = length_ - 2;
     float gl, gr;
     GainsAt(0, gl, gr);
-    uint64_t step = step_;
+    const uint64_t step = step_;
     int64_t frame = frame_;
     uint32_t frac = frac_;
     size_t i = 0;
     while (i < frames) {
         if constexpr (kVaryingGain)
             GainsAt(int64_t(i), gl, gr);
-        if (rateSliding)
-            step = StepFor(rateSlide_.ValueAt(rateSlide_.done + int64_t(i)));
         const float t = float(frac) * kFracScale;
         const bool interior = frame >= 1 && frame < interiorEnd;
 #if defined(__SSE2__)
@@ -374,11 +351,11 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         const int64_t start = frame_;
         const int64_t limit = SegmentLimit();
         const size_t want = SlideBound(frames - done);
-        const bool varyingGain = volumeSlide_.active || panSlide_.active;
+        const bool varyingGain = volumeSlide_.active;
         if (keepMarks)
             AddMark(firstOutFrame + done, true);
         size_t made;
-        if (step_ == kUnitStep && frac_ == 0 && !rateSlide_.active) {
+        if (step_ == kUnitStep && frac_ == 0) {
             made = size_t(std::min<int64_t>(int64_t(want), limit - frame_));
             if (varyingGain)
                 MixCopy<true>(mix + 2 * done, made);
@@ -390,7 +367,7 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         } else {
             made = MixResampled<false>(mix + 2 * done, want, limit);
         }
-        AdvanceSlides(int64_t(made));
+        AdvanceSlide(int64_t(made));
         ArmRange(start + 1, frame_);
         done += made;
     }

@@ -76,12 +76,9 @@ public:
     void SetRate(double hz);
     void SetVolume(double volume); // 0..1
     void SetPan(double pan);       // -1..1
-    void SlideRate(double hz, int64_t frames);
+    // The volume alone slides: nothing asks for sliding rates or pans.
     void SlideVolume(double volume, int64_t frames, bool stopAtEnd);
-    void SlidePan(double pan, int64_t frames);
-    double Rate() const { return rateSlide_.active ? rateSlide_.Current() : rate_; }
     double Volume() const { return volumeSlide_.active ? volumeSlide_.Current() : volume_; }
-    double Pan() const { return panSlide_.active ? panSlide_.Current() : pan_; }
 
     // False when the channel holds as many syncs as it can.
     bool AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user);
@@ -105,7 +102,7 @@ private:
     int64_t NextSyncAfter(int64_t frame) const;
     int64_t SegmentLimit() const;
     size_t SlideBound(size_t frames) const;
-    void AdvanceSlides(int64_t frames);
+    void AdvanceSlide(int64_t frames);
     uint64_t StepFor(double hz) const;
     int16_t SampleAt(int64_t frame, uint32_t channel) const;
     void AddMark(uint64_t outFrame, bool moving);
@@ -133,9 +130,7 @@ private:
     uint64_t step_;
     double volume_ = 1.0;
     double pan_ = 0.0;
-    Slide rateSlide_;
     Slide volumeSlide_;
-    Slide panSlide_;
     bool stopAtSlideEnd_ = false;
 
     std::array<Sync, kMaxSyncsPerChannel> syncs_{};

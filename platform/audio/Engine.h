@@ -19,10 +19,15 @@ constexpr size_t kMaxChannels = 4096;
 // The mixer renders in blocks of at most this many frames; its scratch is sized at init.
 constexpr size_t kMaxBlockFrames = 4096;
 
-// The process-wide engine behind the C API. One lock of its own: the mixer holds it for one
-// block, API calls hold it briefly, and nothing allocates or does I/O while holding it apart
-// from BASS_Init and BASS_Free, when no mixer runs. Sync callbacks run with the lock held, so
-// API calls made from them (on the thread that holds it) act at once without locking again.
+// The process-wide engine behind the C API, in three files: its device lifecycle
+// (EngineDevice.cpp), its channel API (EngineChannels.cpp) and its mixer with the heard-position
+// clock (EngineMixer.cpp).
+//
+// One lock of its own: the mixer holds it for one block, API calls hold it briefly, and nothing
+// allocates or does I/O while holding it apart from BASS_Init and BASS_Free, when no mixer runs.
+// Sync callbacks run with the lock held, so API calls made from them (on the thread that holds
+// it) act at once without locking again: on the mixing thread an API call never waits. Those
+// calls are marked "Mixing thread" below and in their files, and bass.h says which they are.
 class Engine {
 public:
     static Engine& Instance();
@@ -57,7 +62,22 @@ public:
 
 private:
     enum class Device { None, NoOutput, Default, Offline, Capture };
-    class Lock;
+
+    // Takes the engine lock unless this thread holds it already (inside a sync callback).
+    class Lock {
+    public:
+        explicit Lock(Engine& engine);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        Engine& engine_;
+        bool owns_;
+    };
+    // True on the thread that holds the lock: inside a sync callback, where a nested call must
+    // neither lock again nor do what may not happen under the lock.
+    static bool InsideCallback();
 
     Engine();
     Channel* Find(DWORD handle) const;
@@ -80,7 +100,6 @@ private:
     uint64_t generation_ = 0;
     uint32_t outputRate_ = 0;
     DWORD maxVolume_ = 100;
-    DWORD updatePeriod_ = 100;
     DWORD nextHandle_ = 1;           // never reset: a handle is never reused within the process
     std::vector<Channel*> channels_; // by handle, ascending; capacity kMaxChannels
     std::vector<Channel*> freed_;    // freed, deleted outside the lock; capacity kMaxChannels
@@ -91,8 +110,5 @@ private:
     std::chrono::steady_clock::time_point lastBlockTime_{};
     uint32_t blockFrames_ = 0;
 };
-
-// The code of the last failure on the calling thread.
-int LastError();
 
 } // namespace audio::detail

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace audio::detail {
 namespace {
@@ -30,7 +31,7 @@ bool LibraryReady() {
 
 } // namespace
 
-int DecodeMpeg(const char* path, PcmSound& sound) {
+int DecodeMpeg(int fd, PcmSound& sound) {
     if (!LibraryReady())
         return BASS_ERROR_FILEFORM;
     int err = MPG123_OK;
@@ -39,8 +40,10 @@ int DecodeMpeg(const char* path, PcmSound& sound) {
         return BASS_ERROR_MEM;
     mpg123_param(mh.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
     // The file's own rate and channel count, 16-bit signed.
-    if (mpg123_open_fixed(mh.get(), path, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
-        MPG123_OK)
+    if (mpg123_format_none(mh.get()) != MPG123_OK ||
+        mpg123_format2(mh.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
+            MPG123_OK ||
+        ::lseek(fd, 0, SEEK_SET) != 0 || mpg123_open_fd(mh.get(), fd) != MPG123_OK)
         return BASS_ERROR_FILEFORM;
     long rate = 0;
     int channels = 0, encoding = 0;

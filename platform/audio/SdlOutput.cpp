@@ -27,12 +27,14 @@ bool SdlOutput::Open(uint32_t rate, RenderFn render, void* user) {
     want.callback = &SdlOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware wants, so the rate stays ours.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The device's own rate, whatever we asked: the engine resamples to it with its own
+    // resampler, so SDL's converter never touches the sound. Format and channels stay ours.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    rate_ = have.freq > 0 ? uint32_t(have.freq) : rate;
     blockFrames_ = have.samples ? have.samples : kBlockFrames;
     return true;
 }

@@ -6,7 +6,8 @@
 namespace audio::detail {
 
 // The default output device through SDL2's audio (PipeWire, PulseAudio, ALSA, or whatever
-// SDL_AUDIODRIVER names): 16-bit stereo at the requested rate, pulled by SDL's own thread.
+// SDL_AUDIODRIVER names): 16-bit stereo at the device's own rate (the requested one where the
+// device takes it), pulled by SDL's own thread.
 class SdlOutput {
 public:
     // Called on SDL's audio thread for every block it needs.
@@ -23,12 +24,15 @@ public:
     // Stops SDL's thread; no render call is running or will run once this returns.
     void Close();
     uint32_t BlockFrames() const { return blockFrames_; }
+    // The rate the device runs at, once open.
+    uint32_t Rate() const { return rate_; }
 
 private:
     static void Callback(void* self, unsigned char* stream, int bytes);
 
     uint32_t device_ = 0;
     uint32_t blockFrames_ = 0;
+    uint32_t rate_ = 0;
     RenderFn render_ = nullptr;
     void* user_ = nullptr;
 };

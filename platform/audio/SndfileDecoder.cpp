@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace audio::detail {
 namespace {
@@ -69,10 +70,13 @@ int16_t FloatToSample(float x) {
 
 } // namespace
 
-int DecodeWithSndfile(const char* path, PcmSound& sound, bool& isMpeg) {
+int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     isMpeg = false;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path, SFM_READ, &info));
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return BASS_ERROR_FILEFORM;
+    // The caller keeps the descriptor.
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
     if (!file)
         return BASS_ERROR_FILEFORM;
     const int major = info.format & SF_FORMAT_TYPEMASK;

@@ -83,33 +83,63 @@ typedef struct BASS_CHANNELINFO {
 
 // Runs on the mixing thread for BASS_SYNC_MIXTIME syncs: no allocation, no I/O, no waiting.
 // BASS_SYNC_POS syncs without BASS_SYNC_MIXTIME are run there as well. On a decoding channel
-// the callback runs inside BASS_ChannelGetData, on the caller's thread.
+// the callback runs inside BASS_ChannelGetData, on the caller's thread. A callback may call the
+// functions marked "callback: yes" below; they act at once, without waiting, allocating or doing
+// I/O. Those marked "callback: no" refuse with BASS_ERROR_NOTAVAIL when called from one.
 typedef void SYNCPROC(HSYNC handle, DWORD channel, DWORD data, DWORD user);
 
+// Callback: yes.
 DWORD BASS_GetVersion(void);
+// Callback: yes.
 DWORD BASS_SetConfig(DWORD option, DWORD value);
+// Starts device 0 (no output: decoding streams only) or 1 (the output chosen by the host). The
+// output runs at `freq` where the device can; otherwise at the device's own rate, the mixer
+// resampling every channel to it, while positions stay in each channel's own format.
+// Callback: no.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
+// Returns only when no callback runs any more. Callback: no.
 BOOL BASS_Free(void);
+// Callback: yes.
 int BASS_ErrorGetCode(void);
 
+// Decodes the whole file before it returns. Callback: no.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+// Returns only when no callback of the stream runs and none will. Callback: yes (a callback may
+// free its own stream; the rest of its syncs then never fire).
 BOOL BASS_StreamFree(HSTREAM handle);
+// Callback: yes.
 BOOL BASS_MusicFree(HMUSIC handle);
+// Callback: yes.
 QWORD BASS_StreamGetLength(HSTREAM handle);
 
+// Callback: yes.
 BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
+// Callback: yes.
 float BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
+// Callback: yes.
 QWORD BASS_ChannelSeconds2Bytes(DWORD handle, float seconds);
+// What is heard on a real device; the mixer's own position inside a callback and on the other
+// devices. Callback: yes.
 QWORD BASS_ChannelGetPosition(DWORD handle);
+// From a callback the jump is heard at the sync's very frame. Callback: yes.
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos);
+// Callback: yes (at most 128 syncs a channel).
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, DWORD user);
+// Returns only when no callback of this sync runs and none will. Callback: yes.
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
+// Callback: yes.
 DWORD BASS_ChannelIsActive(DWORD handle);
+// Callback: yes.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
+// Callback: yes.
 BOOL BASS_ChannelPause(DWORD handle);
+// Callback: yes.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
+// Slides the volume only: freq must be -1 and pan -101, else BASS_ERROR_NOTAVAIL. Callback: yes.
 BOOL BASS_ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
+// Callback: yes.
 BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags);
+// Runs the stream's own callbacks on the caller's thread. Callback: no.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
 #ifdef __cplusplus

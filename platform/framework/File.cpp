@@ -1,21 +1,16 @@
 #include "platform/framework/File.h"
 
+#include "platform/shell/RegularFile.h"
+
 #include <sys/stat.h>
 
 namespace framework {
 
 bool File::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr)
-        return false;
-    struct stat info {};
-    // A folder opens for reading on Linux; it is no companion file.
-    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Close();
-        return false;
-    }
-    return true;
+    // A folder, a FIFO or a device is no companion file: it is absent.
+    file_ = shell::OpenRegularFileStream(path);
+    return file_ != nullptr;
 }
 
 uint64_t File::GetLength() const {

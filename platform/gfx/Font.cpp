@@ -47,9 +47,6 @@ int Font::Ascent() const {
 const std::string& Font::FilePath() const {
     return face_->FilePath();
 }
-const std::string& Font::Family() const {
-    return face_->Family();
-}
 
 Size Font::MeasureText(std::string_view text) const {
     if (!IsValid()) {

@@ -32,7 +32,6 @@ public:
     int CellHeight() const;
     int Ascent() const; // pixels from the cell's top to the baseline
     const std::string& FilePath() const;
-    const std::string& Family() const;
 
     // Text is one byte a character, Latin-1 (each byte is its own code point).
     Size MeasureText(std::string_view text) const;

@@ -66,7 +66,6 @@ SizedFace::SizedFace(std::string_view face, int weight, int height) {
         return;
     }
     path_ = file->path;
-    family_ = file->family;
     FT_Face loaded = nullptr;
     if (FT_New_Face(cache.library, path_.c_str(), file->index, &loaded) != 0) {
         return;

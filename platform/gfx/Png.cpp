@@ -1,10 +1,12 @@
 #include "platform/gfx/Png.h"
 
+#include "platform/shell/RegularFile.h"
+
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -108,7 +110,7 @@ bool WritePng(const Bitmap& bitmap, const std::string& path) {
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = shell::CreateRegularFileStream(path);
     if (file == nullptr) {
         return false;
     }
@@ -152,22 +154,14 @@ std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
 }
 
 std::optional<Bitmap> ReadPng(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return std::nullopt;
-    }
-    const std::streamoff fileBytes = file.tellg();
     // The largest image accepted fits well within this, even stored uncompressed.
-    constexpr std::streamoff kMaxFileBytes = std::streamoff(kMaxPngSide) * kMaxPngSide * 8 + 4096;
-    if (fileBytes <= 0 || fileBytes > kMaxFileBytes) {
+    constexpr size_t kMaxFileBytes = size_t(kMaxPngSide) * kMaxPngSide * 8 + 4096;
+    std::string bytes;
+    if (!shell::ReadRegularFile(path, bytes, kMaxFileBytes + 1) || bytes.empty() ||
+        bytes.size() > kMaxFileBytes) {
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(fileBytes));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), fileBytes)) {
-        return std::nullopt;
-    }
-    return DecodePng(bytes);
+    return DecodePng({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 } // namespace gfx

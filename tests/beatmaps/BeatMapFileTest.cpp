@@ -1,7 +1,9 @@
 // The MIDI beat map reader: note-on times of the second track to map values, and the bounds
 // of every read.
 
+#include "beatmaps/BeatMapFile.h"
 #include "control/OrvexCtrl.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/MidiWriter.h"
 #include "tests/support/TempDir.h"
 
@@ -12,15 +14,22 @@
 
 namespace {
 
+using testsupport::AsBytes;
 using testsupport::BeatMapFile;
 using testsupport::MidiTrack;
 using testsupport::MidiWriter;
-using Status = COrvexCtrl::CompanionStatus;
+using Status = beatmaps::ReadStatus;
+using beatmaps::kMapEntries;
 
 constexpr float kUntouched = 7.0f; // guard value: an entry the reader must not write
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+// The reading laid over a table, as the record's file reader copies it in: only the entries
+// read are written.
+Status ReadInto(std::span<const uint8_t> bytes, float* map) {
+    const beatmaps::BeatMapReading reading = beatmaps::ReadBeatMap(bytes);
+    EXPECT_TRUE(reading.status == Status::Read || reading.nEntries == 0);
+    std::copy_n(reading.map.begin(), reading.nEntries, map);
+    return reading.status;
 }
 
 // The same file with `extra` bytes more in the header body, as a longer header would have.
@@ -115,14 +124,13 @@ std::vector<MapCase> MapCases() {
 TEST(BeatMapFile, NoteOnTimesToMapValues) {
     for (const MapCase& c : MapCases()) {
         SCOPED_TRACE(c.name);
-        auto ctrl = std::make_unique<COrvexCtrl>();
-        float map[COrvexCtrl::kMapEntries];
+        float map[kMapEntries];
         std::fill(std::begin(map), std::end(map), kUntouched);
 
-        EXPECT_EQ(ctrl->ReadBeatMapBytes(AsBytes(c.file), map), c.status);
+        EXPECT_EQ(ReadInto(AsBytes(c.file), map), c.status);
         for (size_t k = 0; k < c.map.size(); ++k)
             EXPECT_EQ(map[k], c.map[k]) << "entry " << k;
-        for (size_t k = c.map.size(); k < COrvexCtrl::kMapEntries; ++k)
+        for (size_t k = c.map.size(); k < kMapEntries; ++k)
             ASSERT_EQ(map[k], kUntouched) << "entry " << k << " was written";
     }
 }
@@ -144,9 +152,8 @@ TEST(BeatMapFile, DistinctTimesBeyondTheTableAreIgnored) {
     MidiTrack notes;
     for (int i = 0; i < 700; ++i)
         notes.NoteOn(1);
-    auto ctrl = std::make_unique<COrvexCtrl>();
-    float map[COrvexCtrl::kMapEntries] = {};
-    ASSERT_EQ(ctrl->ReadBeatMapBytes(AsBytes(WithNotes(notes)), map), Status::Read);
+    float map[kMapEntries] = {};
+    ASSERT_EQ(ReadInto(AsBytes(WithNotes(notes)), map), Status::Read);
     // Times 1 to 511 fill entries 1 to 511; the last kept time is the end of the span.
     EXPECT_EQ(map[511], 1.0f);
     EXPECT_EQ(map[1], float(1.0 / 511.0));
@@ -157,10 +164,9 @@ TEST(BeatMapFile, LastNoteOnCutOffBeforeItsDataStillCounts) {
     const std::string whole = WithNotes(MidiTrack().NoteOn(480).NoteOn(480));
     for (size_t cut : {1u, 2u}) {
         SCOPED_TRACE(cut);
-        auto ctrl = std::make_unique<COrvexCtrl>();
-        float map[COrvexCtrl::kMapEntries] = {};
+        float map[kMapEntries] = {};
         const std::string file = whole.substr(0, whole.size() - cut);
-        ASSERT_EQ(ctrl->ReadBeatMapBytes(AsBytes(file), map), Status::Read);
+        ASSERT_EQ(ReadInto(AsBytes(file), map), Status::Read);
         EXPECT_EQ(map[1], 0.5f);
         EXPECT_EQ(map[2], 1.0f);
     }
@@ -174,14 +180,13 @@ TEST(BeatMapFile, TruncatedAtEveryLength) {
     const std::string whole = BeatMapFile(times);
     const size_t tempoTrack = MidiTrack().Tempo(0).EndOfTrack().Bytes().size();
     const size_t eventsStart = 14 + 8 + tempoTrack + 8;
-    auto ctrl = std::make_unique<COrvexCtrl>();
     size_t lastM = 0;
     for (size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
         const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(length));
-        float map[COrvexCtrl::kMapEntries];
+        float map[kMapEntries];
         std::fill(std::begin(map), std::end(map), kUntouched);
-        const Status status = ctrl->ReadBeatMapBytes(bytes, map);
+        const Status status = ReadInto(bytes, map);
         if (length < eventsStart) {
             EXPECT_EQ(status, Status::Rejected);
             continue;
@@ -207,12 +212,12 @@ TEST(BeatMapFile, TruncatedAtEveryLength) {
 TEST(BeatMapFile, ReadBigEndian32StaysInside) {
     const std::vector<uint8_t> bytes = {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x01};
     size_t cursor = 0;
-    EXPECT_EQ(COrvexCtrl::ReadBigEndian32(cursor, bytes), std::optional<uint32_t>(0x4D546864));
+    EXPECT_EQ(beatmaps::ReadBigEndian32(cursor, bytes), std::optional<uint32_t>(0x4D546864));
     EXPECT_EQ(cursor, 4u);
-    EXPECT_EQ(COrvexCtrl::ReadBigEndian32(cursor, bytes), std::nullopt);
+    EXPECT_EQ(beatmaps::ReadBigEndian32(cursor, bytes), std::nullopt);
     EXPECT_EQ(cursor, 4u);
     cursor = 100;
-    EXPECT_EQ(COrvexCtrl::ReadBigEndian32(cursor, bytes), std::nullopt);
+    EXPECT_EQ(beatmaps::ReadBigEndian32(cursor, bytes), std::nullopt);
 }
 
 TEST(BeatMapFile, ReadVarLength) {
@@ -235,7 +240,7 @@ TEST(BeatMapFile, ReadVarLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         size_t cursor = 0;
-        EXPECT_EQ(COrvexCtrl::ReadVarLength(cursor, c.bytes), c.value);
+        EXPECT_EQ(beatmaps::ReadVarLength(cursor, c.bytes), c.value);
         EXPECT_EQ(cursor, c.cursorAfter);
     }
 }

@@ -1,7 +1,9 @@
 // The slice order file's grammar: a name, numbers, separators, and where each number goes.
 
+#include "beatmaps/SliceOrderFile.h"
 #include "control/OrvexCtrl.h"
 #include "tests/beatmaps/LoadTables.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,19 @@
 namespace {
 
 using beatmapstest::Prefix;
+using testsupport::AsBytes;
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+// The fields a reading leaves after a load, as the record's file reader copies it in: what
+// the file leaves out stays as it was.
+struct After {
+    std::string sound;
+    int64_t sourceBytes;
+    float maxSpeed;
+};
+
+After Apply(const beatmaps::SliceOrderReading& r, const After& before) {
+    return {r.soundName ? beatmaps::OtherSoundPath(before.sound, *r.soundName) : before.sound,
+            r.nSourceBytes.value_or(before.sourceBytes), r.fMaxSpeed.value_or(before.maxSpeed)};
 }
 
 constexpr float kCapBefore = 0.5f; // a cap an earlier file left
@@ -114,18 +126,15 @@ std::vector<OrderCase> OrderCases() {
 TEST(SliceOrderFile, Grammar) {
     for (const OrderCase& c : OrderCases()) {
         SCOPED_TRACE(c.name);
-        auto ctrl = std::make_unique<COrvexCtrl>();
-        ctrl->m_altSoundFilename = c.soundBefore;
-        ctrl->nSourceBytes = 0;
-        ctrl->fMaxSpeed = kCapBefore;
-        ctrl->ReadSliceOrderBytes(AsBytes(c.file), ctrl->SliceOrder);
+        const beatmaps::SliceOrderReading reading = beatmaps::ReadSliceOrder(AsBytes(c.file));
+        const After after = Apply(reading, {c.soundBefore, 0, kCapBefore});
 
-        EXPECT_EQ(ctrl->m_altSoundFilename, c.soundAfter);
-        EXPECT_EQ(ctrl->nSourceBytes, c.sourceBytes);
-        EXPECT_EQ(ctrl->fMaxSpeed, c.maxSpeed);
+        EXPECT_EQ(after.sound, c.soundAfter);
+        EXPECT_EQ(after.sourceBytes, c.sourceBytes);
+        EXPECT_EQ(after.maxSpeed, c.maxSpeed);
         std::vector<uint16_t> expected = c.order;
-        expected.resize(COrvexCtrl::kMapEntries, 0);
-        EXPECT_EQ(Prefix(ctrl->SliceOrder, COrvexCtrl::kMapEntries), expected);
+        expected.resize(beatmaps::kMapEntries, 0);
+        EXPECT_EQ(std::vector<uint16_t>(reading.order.begin(), reading.order.end()), expected);
     }
 }
 
@@ -133,14 +142,13 @@ TEST(SliceOrderFile, CapacityOfTheTableAndTheName) {
     std::string file = std::string(200, 'N') + " 0 100";
     for (int k = 1; k <= 600; ++k)
         file += " " + std::to_string(k);
-    auto ctrl = std::make_unique<COrvexCtrl>();
-    ctrl->m_altSoundFilename = "/s/a.wav";
-    ctrl->ReadSliceOrderBytes(AsBytes(file), ctrl->SliceOrder);
+    const beatmaps::SliceOrderReading reading = beatmaps::ReadSliceOrder(AsBytes(file));
+    const After after = Apply(reading, {"/s/a.wav", 0, kCapBefore});
 
-    EXPECT_EQ(ctrl->m_altSoundFilename, "/s/" + std::string(127, 'N') + ".wav");
-    EXPECT_EQ(ctrl->fMaxSpeed, 1.0f);
-    EXPECT_EQ(ctrl->SliceOrder[0], 1);
-    EXPECT_EQ(ctrl->SliceOrder[511], 512);
+    EXPECT_EQ(after.sound, "/s/" + std::string(127, 'N') + ".wav");
+    EXPECT_EQ(after.maxSpeed, 1.0f);
+    EXPECT_EQ(reading.order[0], 1);
+    EXPECT_EQ(reading.order[511], 512);
 }
 
 TEST(SliceOrderFile, ReadThroughAFileAndClosesIt) {

@@ -5,6 +5,7 @@
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/OfflineAudioTest.h"
 #include "tests/support/RecordingSite.h"
 #include "tests/support/Signals.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,75 @@ TEST_F(SoundExpansion, GainStepScalesTruncatesAndClamps) {
     }
 }
 
+TEST(GainStep, AtGainOneTheIntegerStepGivesTheFloatStepsBytesForEverySample) {
+    std::vector<int16_t> all(65536);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int16_t(int32_t(i) - 32768);
+    std::vector<uint8_t> floatStep(all.size() * 2 + 1, 0xAB), integerStep;
+    std::memcpy(floatStep.data(), all.data(), all.size() * 2);
+    integerStep = floatStep;
+    expand::ApplyGain(floatStep.data(), DWORD(floatStep.size()), 1.0f);
+    expand::LiftLowestSample(integerStep.data(), DWORD(integerStep.size()));
+    EXPECT_EQ(integerStep, floatStep);
+    EXPECT_EQ(integerStep.back(), 0xAB) << "an odd byte after the last whole sample stays";
+}
+
+// What an expansion does when something already stands at its destination. Whatever it is,
+// it stays as it was and nothing else appears; what may be read counts as an existing WAV
+// (result 0, silent), what may not be read as a WAV that cannot be saved.
+TEST_F(SoundExpansion, NothingThatStandsAtTheDestinationIsReplaced) {
+    const std::string source = Wav("src.wav", 44100, 2, testsupport::TimeCode(20000, 2));
+    int n = 0;
+    for (const testsupport::HostileCase& hc : testsupport::HostileCases()) {
+        SCOPED_TRACE(hc.name);
+        const std::string destination = dir.File("hostile" + std::to_string(n++) + ".wav");
+        testsupport::MakeHostile(hc.kind, destination);
+        const auto before = testsupport::SnapshotFolder(dir.Path());
+        site.messages.clear();
+
+        alarm(60); // a FIFO that is waited on ends the test instead of hanging it
+        const LONG result = control->ExpandSoundFile(source, destination);
+        alarm(0);
+
+        EXPECT_EQ(testsupport::SnapshotFolder(dir.Path()), before);
+        if (testsupport::ReadableByThisUser(hc.kind)) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(site.messages.empty());
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(site.messages, std::vector<std::string>{"Can't save the file"});
+        }
+    }
+}
+
+TEST_F(SoundExpansion, TheWavGetsTheModeAFreshlyCreatedFileGets) {
+    const std::string source = Wav("mode.src.wav", 44100, 1, testsupport::TimeCode(1000, 1));
+    const std::string destination = dir.File("mode.wav");
+    const mode_t old = umask(027);
+    EXPECT_EQ(control->ExpandSoundFile(source, destination), 1);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(SoundExpansion, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = dir.File("fifo.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.File("folder.mp3").c_str(), 0755), 0);
+    const auto before = testsupport::SnapshotFolder(dir.Path());
+    for (const char* name : {"fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        alarm(60);
+        EXPECT_EQ(control->ExpandSoundFile(dir.File(name + std::string(".mp3")),
+                                           dir.File(name + std::string(".wav"))),
+                  1);
+        alarm(0);
+        EXPECT_TRUE(site.messages.empty());
+    }
+    EXPECT_EQ(testsupport::SnapshotFolder(dir.Path()), before);
+}
+
 TEST_F(SoundExpansion, AnExistingDestinationIsLeftAsItIsButTheLengthsAreUpdated) {
     const std::string source = Wav("there.src.wav", 44100, 2, testsupport::TimeCode(44100, 2));
     const std::string destination = dir.File("there.wav");
@@ -232,7 +303,8 @@ TEST_F(SoundExpansion, AnInterruptedExpansionLeavesNoWavBehind) {
     const int crashed = ExpandWithFileLimit(*control, site, source, destination, false);
     ASSERT_TRUE(WIFSIGNALED(crashed));
     EXPECT_EQ(WTERMSIG(crashed), SIGXFSZ);
-    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"big.src.wav"})
+        << "neither a WAV nor a temporary file";
 
     // Nothing stands in the way of the next expansion.
     EXPECT_EQ(control->ExpandSoundFile(source, destination), 1);

@@ -1,28 +1,31 @@
 // A MIDI beat map of any bytes, then the slice tables built from it with snapping and with
 // adjustment.
 
-#include "tests/fuzz/FuzzControl.h"
+#include "beatmaps/BeatMapFile.h"
+#include "tests/fuzz/FuzzTables.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    COrvexCtrl& ctrl = fuzz::Control();
-    fuzz::ResetTables(ctrl);
-    const auto status = ctrl.ReadBeatMapBytes({data, size}, ctrl.BeatMap);
-    if (status == COrvexCtrl::CompanionStatus::Read && ctrl.BeatMap[0] != 0.0f)
+    const beatmaps::BeatMapReading reading = beatmaps::ReadBeatMap({data, size});
+    if (reading.status == beatmaps::ReadStatus::Read && reading.map[0] != 0.0f)
+        std::abort();
+    if (reading.nEntries > beatmaps::kMapEntries)
         std::abort();
 
-    ctrl.nSnapDivisions = 2;
-    ctrl.fSnapThreshold = 1.0f;
-    ctrl.BuildSliceTables();
-    fuzz::CheckTables(ctrl);
+    fuzz::TableInputs in;
+    std::copy_n(reading.map.begin(), reading.nEntries, in.BeatMap.begin());
+    in.adjustment.nSnapDivisions = 2;
+    in.adjustment.fSnapThreshold = 1.0f;
+    fuzz::CheckTables(in.Build());
 
-    ctrl.fSnapThreshold = 0.0f;
-    ctrl.nAdjustScale = 100;
-    ctrl.nAdjustLast = 2;
-    ctrl.AdjustIndex[1] = 2;
-    ctrl.AdjustValue[1] = 30.0f;
-    ctrl.AdjustIndex[2] = 6;
-    ctrl.AdjustValue[2] = 80.0f;
-    ctrl.BuildSliceTables();
-    fuzz::CheckTables(ctrl);
+    in.adjustment.fSnapThreshold = 0.0f;
+    in.adjustment.nAdjustScale = 100;
+    in.adjustment.nAdjustLast = 2;
+    in.adjustment.AdjustIndex[1] = 2;
+    in.adjustment.AdjustValue[1] = 30.0f;
+    in.adjustment.AdjustIndex[2] = 6;
+    in.adjustment.AdjustValue[2] = 80.0f;
+    fuzz::CheckTables(in.Build());
     return 0;
 }

@@ -1,11 +1,14 @@
 // Writes the seed corpus of every fuzz target into OUTDIR/<target>/, made with the fixture
 // builders of the tests.
 
+#include "tests/fuzz/JsonWriterProgram.h"
 #include "tests/support/MidiWriter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +18,43 @@ using testsupport::MidiTrack;
 using testsupport::MidiWriter;
 
 namespace {
+
+using fuzz::JsonOp;
+using fuzz::JsonProgram;
+
+// What the inspector writes: texts, counts, a nested object and arrays of floats.
+std::string InspectorLikeProgram() {
+    JsonProgram p;
+    p.Op(JsonOp::String).Text("sound").Text("demo/teentaal.wav");
+    p.Op(JsonOp::Int).Text("nLoops").Value<int64_t>(1);
+    p.Op(JsonOp::BeginObject).Text("files");
+    p.Op(JsonOp::BeginObject).Text("xpp");
+    p.Op(JsonOp::String).Text("path").Text("demo/teentaal.xpp");
+    p.Op(JsonOp::String).Text("status").Text("read");
+    p.Op(JsonOp::UInt).Text("bytes").Value<uint64_t>(1234);
+    p.Op(JsonOp::EndObject).Op(JsonOp::EndObject);
+    p.Op(JsonOp::Bool).Text("bSliceOrder").Value<uint8_t>(0);
+    p.Op(JsonOp::BeginArray).Text("BeatMap");
+    for (float f : {0.0f, 0.0625f, 0.333333343f, 1.0f})
+        p.Op(JsonOp::Float).Value(f);
+    p.Op(JsonOp::EndArray);
+    p.Op(JsonOp::Double).Text("fSpeed").Value(1.0 / 3.0);
+    return p.Bytes();
+}
+
+// Values at the edges: non-finite numbers, extreme integers, bytes that need escapes.
+std::string EdgeProgram() {
+    JsonProgram p;
+    p.Op(JsonOp::Float).Text("inf").Value(std::numeric_limits<float>::infinity());
+    p.Op(JsonOp::Double).Text("nan").Value(std::numeric_limits<double>::quiet_NaN());
+    p.Op(JsonOp::Int).Text("min").Value<int64_t>(INT64_MIN);
+    p.Op(JsonOp::UInt).Text("max").Value<uint64_t>(UINT64_MAX);
+    p.Op(JsonOp::String).Text("\"quoted\"\\").Text(std::string("\0\x01\n\r\t\x7f\x80\xff", 10));
+    p.Op(JsonOp::Null).Text("none");
+    p.Op(JsonOp::BeginArray).Text("nested").Op(JsonOp::BeginArray).Op(JsonOp::BeginObject);
+    p.Op(JsonOp::Float).Text("tiny").Value(1.0e-45f);
+    return p.Bytes();
+}
 
 std::string WithNotes(const MidiTrack& notes) {
     return MidiWriter().Track(MidiTrack().Tempo(0).EndOfTrack()).Track(notes).Bytes();
@@ -38,6 +78,14 @@ std::map<std::string, std::vector<std::string>> Seeds() {
         {"SliceOrderFileFuzzer",
          {"BOLS 900 90 3 2 1 0\n", "90,1,0,3,2", "90 1 BOLS 900 95 2", "123ABC 5",
           "bols 900 3 -1 65537"}},
+        {"ScriptParserFuzzer",
+         {"create 400 40\ncall initBass\ncall SetURL \"demo/teentaal.wav\" true false\n"
+          "set propSpeed 0.75\nset bTalaCount true\ncall Play\nwait 8480\n"
+          "dump MarkerX DisplayOrderPos # the marker\n",
+          "param bckgrndColour 0x00FFEEDD\nparam TimerMillisec 300\ncreate\nset volume 1.5e3\n",
+          "set TaalType \"teen taal\"\nget TaalType \"unterminated\nclick -3 2147483648\n",
+          "\t  save \"a b.bag\"\r\nload a\"b\n#\"comment\nsnapshot x.png\nrecord x.wav\n"}},
+        {"JsonWriterFuzzer", {InspectorLikeProgram(), EdgeProgram()}},
         {"AdjustmentFileFuzzer",
          {"1 4 1", "1 2 0.5", "1 4 1 0.3 2", "0 100 4 25 8 50 12 75", "0 1 4.5 0.25",
           "0 100 0 0 2 30 6 80", "0 1 ... 2 1.2.3"}},

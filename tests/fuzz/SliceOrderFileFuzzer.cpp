@@ -1,6 +1,8 @@
 // A slice order file of any bytes.
 
-#include "tests/fuzz/FuzzControl.h"
+#include "beatmaps/SliceOrderFile.h"
+
+#include <cstdlib>
 
 namespace {
 constexpr size_t kFolderLength = sizeof("/sounds/") - 1;
@@ -8,10 +10,9 @@ constexpr size_t kLongestPath = kFolderLength + 127 + sizeof(".wav") - 1;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    COrvexCtrl& ctrl = fuzz::Control();
-    fuzz::ResetTables(ctrl);
-    ctrl.ReadSliceOrderBytes({data, size}, ctrl.SliceOrder);
-    if (ctrl.m_altSoundFilename.size() > kLongestPath)
+    const beatmaps::SliceOrderReading reading = beatmaps::ReadSliceOrder({data, size});
+    if (reading.soundName &&
+        beatmaps::OtherSoundPath("/sounds/teen.wav", *reading.soundName).size() > kLongestPath)
         std::abort();
     return 0;
 }

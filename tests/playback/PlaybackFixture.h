@@ -10,6 +10,7 @@
 #include "tests/support/OfflineAudioTest.h"
 #include "tests/support/RecordingSite.h"
 #include "tests/support/Signals.h"
+#include "tests/support/SourceFrames.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
 
@@ -23,20 +24,12 @@
 namespace playbacktest {
 
 constexpr uint32_t kRate = 44100;
-constexpr int64_t kSilence = -1;
+using testsupport::kSilence;
 // A frame of a second sound, told apart from the first by its time code.
 constexpr int64_t kSecondSound = 200000;
 
-// The source frame of every output frame, kSilence for a silent one.
-inline std::vector<int64_t> SourceFrames(const std::vector<int16_t>& out) {
-    std::vector<int64_t> frames;
-    frames.reserve(out.size() / 2);
-    for (size_t i = 0; i + 1 < out.size(); i += 2)
-        frames.push_back(out[i] == 0 && out[i + 1] == 0
-                             ? kSilence
-                             : testsupport::TimeCodeFrame(out[i], out[i + 1]));
-    return frames;
-}
+using testsupport::FirstDifference;
+using testsupport::SourceFrames;
 
 // What the output must be: runs of source frames and of silence, in order.
 class Expected {
@@ -68,19 +61,6 @@ private:
 };
 
 // The first output frame where got and want differ, with both values, or "" when they agree.
-inline std::string FirstDifference(const std::vector<int64_t>& got,
-                                   const std::vector<int64_t>& want) {
-    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        const bool inGot = i < got.size();
-        const bool inWant = i < want.size();
-        if (!inGot || !inWant || got[i] != want[i])
-            return "output frame " + std::to_string(i) + ": got " +
-                   (inGot ? std::to_string(got[i]) : "nothing") + ", want " +
-                   (inWant ? std::to_string(want[i]) : "nothing");
-    }
-    return "";
-}
-
 // Beat map times, in ticks, for `beats` even beats.
 inline std::vector<uint32_t> EvenBeats(int beats, uint32_t ticksPerBeat = 120) {
     std::vector<uint32_t> times;

@@ -36,7 +36,6 @@ public:
     int CellHeight() const { return cellHeight_; }
     int Ascent() const { return ascent_; }
     const std::string& FilePath() const { return path_; }
-    const std::string& Family() const { return family_; }
 
     // The caller holds GlyphCacheMutex(): FreeType faces are not safe to share between threads.
     const Glyph& GlyphFor(uint8_t code);
@@ -46,7 +45,6 @@ private:
     int cellHeight_ = 0;
     int ascent_ = 0;
     std::string path_;
-    std::string family_;
     std::array<std::unique_ptr<Glyph>, 256> glyphs_; // text is Latin-1: one slot per byte
 };
 

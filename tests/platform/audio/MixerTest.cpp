@@ -5,6 +5,7 @@
 #include "tests/platform/audio/AudioFixture.h"
 #include "tests/platform/audio/SyncCallbacks.h"
 #include "tests/support/Signals.h"
+#include "tests/support/SourceFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,10 @@ namespace {
 
 using testsupport::TimeCode;
 
-constexpr int64_t kSilence = -1;
+using testsupport::FirstDifference;
+using testsupport::kSilence;
+using testsupport::SourceFrames;
 constexpr QWORD kStereoFrame = 4;
-
-// The source frame each output frame came from, kSilence for a silent frame.
-std::vector<int64_t> SourceFrames(const std::vector<int16_t>& out) {
-    std::vector<int64_t> frames;
-    for (size_t i = 0; i + 1 < out.size(); i += 2)
-        frames.push_back(out[i] == 0 && out[i + 1] == 0
-                             ? kSilence
-                             : testsupport::TimeCodeFrame(out[i], out[i + 1]));
-    return frames;
-}
 
 // Frames from..from+count of the source.
 std::vector<int64_t> Frames(int64_t from, int64_t count) {
@@ -42,14 +35,6 @@ std::vector<int64_t> Join(std::initializer_list<std::vector<int64_t>> parts) {
     for (const auto& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
-}
-
-// The first output frame that differs, or -1.
-long FirstDifference(const std::vector<int64_t>& got, const std::vector<int64_t>& want) {
-    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i)
-        if (i >= got.size() || i >= want.size() || got[i] != want[i])
-            return long(i);
-    return -1;
 }
 
 class Mixer : public OfflineAudio {
@@ -107,7 +92,7 @@ TEST_F(Mixer, JumpFromASyncIsHeardAtExactlyThatFrame) {
         ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
         const auto got = SourceFrames(RenderInBlocks(kRendered, c.block));
         const auto want = Join({Frames(0, c.from), Frames(c.to, int64_t(kRendered) - c.from)});
-        EXPECT_EQ(FirstDifference(got, want), -1);
+        EXPECT_EQ(FirstDifference(got, want), "");
         EXPECT_EQ(fired, 1);
         EXPECT_EQ(seenAt, QWORD(c.from) * kStereoFrame) << "the reader stands on the sync";
         EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(c.to + int64_t(kRendered) - c.from) * 4);
@@ -130,7 +115,7 @@ TEST_F(Mixer, SyncsInOneBlockFireInPositionOrder) {
     const std::vector<std::pair<HSYNC, QWORD>> want = {
         {first, 400}, {second, 800}, {secondToo, 800}, {third, 1200}};
     EXPECT_EQ(log, want);
-    EXPECT_EQ(FirstDifference(got, Frames(0, 1000)), -1) << "syncs without jumps change nothing";
+    EXPECT_EQ(FirstDifference(got, Frames(0, 1000)), "") << "syncs without jumps change nothing";
 }
 
 struct EndCase {
@@ -163,7 +148,7 @@ TEST_F(Mixer, SyncsAtAndBeyondTheEndFireBeforeTheWrapOrTheEnd) {
             want = Join({Frames(0, kLength), Frames(0, kLength), Frames(0, 500)});
         else
             want = Join({Frames(0, kLength), std::vector<int64_t>(1500, kSilence)});
-        EXPECT_EQ(FirstDifference(got, want), -1);
+        EXPECT_EQ(FirstDifference(got, want), "");
         // The position never passes the length, also while the reader plays silence past it.
         EXPECT_EQ(firedAt, std::vector<QWORD>(c.loop ? 2 : 1, QWORD(kLength) * kStereoFrame));
         EXPECT_EQ(BASS_ChannelIsActive(s), c.loop ? 1u : 0u);
@@ -191,7 +176,7 @@ TEST_F(Mixer, ASyncBeyondTheEndIsReachedThroughSilence) {
     const auto rest = SourceFrames(Render(1500));
     got.insert(got.end(), rest.begin(), rest.end());
     const auto pass = Join({Frames(0, kLength), std::vector<int64_t>(300, kSilence)});
-    EXPECT_EQ(FirstDifference(got, Join({pass, pass, Frames(0, 2600 - 2 * 1300)})), -1);
+    EXPECT_EQ(FirstDifference(got, Join({pass, pass, Frames(0, 2600 - 2 * 1300)})), "");
 }
 
 TEST_F(Mixer, ASyncSetAtTheReportedPositionDuringTheSilencePastTheEndFiresAtOnce) {
@@ -255,13 +240,13 @@ TEST_F(Mixer, ACallbackThatKeepsRearmingDoesNotHangTheMixer) {
     SetSync(s, 1000 * kStereoFrame, 0);
     BASS_ChannelPlay(s, FALSE);
     const auto got = SourceFrames(Render(2000));
-    EXPECT_EQ(FirstDifference(got, Frames(0, 2000)), -1);
+    EXPECT_EQ(FirstDifference(got, Frames(0, 2000)), "");
     EXPECT_GT(fired, 1);
     EXPECT_LE(fired, 1000) << "bounded re-firing at one frame, then once per frame at most";
 }
 
 // The same scene rendered in one go (cut only where the test acts) and in random chunks gives
-// the same samples: slice jumps from syncs, a rate change, a volume slide and a pan slide.
+// the same samples: slice jumps from syncs, rate changes, pans and volume slides, resampled or not.
 TEST_F(Mixer, OutputDoesNotDependOnTheBlockSize) {
     const std::string path = WriteSound(TimeCode(60000, 2), 2);
     struct Action {
@@ -271,9 +256,17 @@ TEST_F(Mixer, OutputDoesNotDependOnTheBlockSize) {
     const std::vector<Action> actions = {
         {0, [](HSTREAM s) { BASS_ChannelPlay(s, FALSE); }},
         {3000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 33075, -1, -101); }},
-        {9000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, -1, 100, -40, 20); }},
+        {9000,
+         [](HSTREAM s) {
+             BASS_ChannelSetAttributes(s, -1, -1, -40);
+             BASS_ChannelSlideAttributes(s, -1, 100, -101, 20);
+         }},
         {14000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 61000, 256, 0); }},
-        {20000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, 30000, -1, 30, 150); }},
+        {20000,
+         [](HSTREAM s) {
+             BASS_ChannelSetAttributes(s, 30000, -1, 30);
+             BASS_ChannelSlideAttributes(s, -1, 200, -101, 150);
+         }},
         {26000, [](HSTREAM s) { BASS_ChannelSetAttributes(s, 44100, -1, -101); }},
         {32000, [](HSTREAM s) { BASS_ChannelSlideAttributes(s, -1, -2, -101, 30); }},
         {34000,
@@ -362,6 +355,9 @@ TEST_F(Mixer, SlidesEndOnTheExactFrame) {
             }
         }
         const bool stops = c.slideTo == -2;
+        EXPECT_FALSE(BASS_ChannelSlideAttributes(s, 30000, -1, -101, 10)) << "volume slides only";
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+        EXPECT_FALSE(BASS_ChannelSlideAttributes(s, -1, -1, 50, 10));
         EXPECT_EQ(BASS_ChannelIsActive(s), stops ? 0u : 1u);
         EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(stops ? kSlideFrames : 1000) * 4);
         BASS_StreamFree(s);
@@ -380,7 +376,7 @@ TEST_F(Mixer, PauseKeepsThePositionAndPlayGoesOnFromIt) {
     BASS_ChannelPlay(s, FALSE);
     const auto resumed = SourceFrames(Render(500));
     got.insert(got.end(), resumed.begin(), resumed.end());
-    EXPECT_EQ(FirstDifference(got, Frames(0, 1200)), -1);
+    EXPECT_EQ(FirstDifference(got, Frames(0, 1200)), "");
 }
 
 struct GainCase {

@@ -1,13 +1,14 @@
 #pragma once
 
 // Truncation toward zero of a double into an integer type, saturating where the value lies
-// outside the type (a cast would be undefined there) and giving 0 for NaN.
+// outside the type (a cast would be undefined there) and giving 0 for NaN. Sequencer, loading
+// and painter all turn positions into bytes and columns this way.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace playback {
+namespace beatmaps {
 
 template <class T> T Truncate(double value) {
     if (std::isnan(value))
@@ -19,4 +20,4 @@ template <class T> T Truncate(double value) {
     return T(value);
 }
 
-} // namespace playback
+} // namespace beatmaps

@@ -1,19 +1,18 @@
+// The engine's channel API: streams created from files and freed, their positions, syncs,
+// attributes and decoded data.
 #include "platform/audio/Engine.h"
-
+#include "platform/audio/LastError.h"
 #include "platform/audio/SoundDecoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 
 namespace audio::detail {
 namespace {
 
-constexpr int kMinOutputRate = 1000;
-constexpr int kMaxOutputRate = 768000;
 constexpr int kMinChannelRate = 100;
 constexpr int kMaxChannelRate = 1000000;
 constexpr int kKeepRate = -1;
@@ -21,76 +20,29 @@ constexpr int kKeepVolume = -1;
 constexpr int kSlideToStop = -2;
 constexpr int kKeepPan = -101;
 constexpr int kPanRange = 100;
-constexpr DWORD kMaxVolumeLimit = 10000;
 constexpr float kMaxSeconds = 1.0e9f;
 constexpr size_t kReapBatch = 32;
-
-thread_local int tLastError = BASS_OK;
-// True while this thread holds the engine lock: then it is inside a sync callback, and a
-// nested API call must neither lock again nor do what may not happen under the lock.
-thread_local bool tHoldsLock = false;
-
-template <typename T> T Fail(int code, T result) {
-    tLastError = code;
-    return result;
-}
-
-template <typename T> T Ok(T result) {
-    tLastError = BASS_OK;
-    return result;
-}
-
 constexpr QWORD kBadQword = QWORD(-1);
 constexpr DWORD kBadDword = DWORD(-1);
 
-// Clips to 16 bits and rounds half to even: adding and taking away 1.5 * 2^23 leaves a float
-// of this range rounded to a whole number, without a library call per sample.
-int16_t ToSample(float x) {
-    constexpr float kRoundingBias = 12582912.0f;
-    const float clipped = x > -32768.0f ? (x < 32767.0f ? x : 32767.0f) : -32768.0f;
-    return int16_t((clipped + kRoundingBias) - kRoundingBias);
+// Mixing thread: no allocation, no I/O, no waiting.
+// What BASS_ChannelSetAttributes and BASS_ChannelSlideAttributes accept: a rate in range (0 is
+// the file's own) and a pan in range, each or its "keep" value; a volume up to the full one, or
+// "keep", or for a slide "to silence, then stop". A slide changes the volume only.
+int CheckAttributes(int freq, int volume, int pan, DWORD maxVolume, bool slide) {
+    if (slide && (freq != kKeepRate || pan != kKeepPan))
+        return BASS_ERROR_NOTAVAIL;
+    const bool rateOk =
+        freq == kKeepRate || freq == 0 || (freq >= kMinChannelRate && freq <= kMaxChannelRate);
+    const bool volumeOk = volume == kKeepVolume || (slide && volume == kSlideToStop) ||
+                          (volume >= 0 && DWORD(volume) <= maxVolume);
+    const bool panOk = pan == kKeepPan || (pan >= -kPanRange && pan <= kPanRange);
+    return rateOk && volumeOk && panOk ? BASS_OK : BASS_ERROR_ILLPARAM;
 }
 
 } // namespace
 
-int LastError() {
-    return tLastError;
-}
-
-class Engine::Lock {
-public:
-    explicit Lock(Engine& engine) : engine_(engine), owns_(!tHoldsLock) {
-        if (owns_) {
-            engine_.mutex_.lock();
-            tHoldsLock = true;
-        }
-    }
-    ~Lock() {
-        if (owns_) {
-            tHoldsLock = false;
-            engine_.mutex_.unlock();
-        }
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    Engine& engine_;
-    bool owns_;
-};
-
-Engine& Engine::Instance() {
-    // Never destroyed: a device thread may outlive static destruction in a host that exits
-    // without BASS_Free.
-    static Engine* engine = new Engine;
-    return *engine;
-}
-
-Engine::Engine() {
-    channels_.reserve(kMaxChannels);
-    freed_.reserve(kMaxChannels);
-}
-
+// Mixing thread: no allocation, no I/O, no waiting.
 Channel* Engine::Find(DWORD handle) const {
     auto it = std::lower_bound(channels_.begin(), channels_.end(), handle,
                                [](const Channel* c, DWORD h) { return c->Handle() < h; });
@@ -100,7 +52,7 @@ Channel* Engine::Find(DWORD handle) const {
 }
 
 void Engine::ReapFreed() {
-    if (tHoldsLock)
+    if (InsideCallback())
         return;
     for (;;) {
         std::array<Channel*, kReapBatch> batch{};
@@ -119,105 +71,10 @@ void Engine::ReapFreed() {
     }
 }
 
-DWORD Engine::SetConfig(DWORD option, DWORD value) {
-    Lock lock(*this);
-    switch (option) {
-    case BASS_CONFIG_MAXVOL:
-        if (value == 0 || value > kMaxVolumeLimit)
-            return Fail(BASS_ERROR_ILLPARAM, kBadDword);
-        maxVolume_ = value;
-        return Ok(value);
-    case BASS_CONFIG_UPDATEPERIOD:
-        // The device's own thread pulls the mix, so there is no update thread to tune.
-        updatePeriod_ = value;
-        return Ok(value);
-    default:
-        return Fail(BASS_ERROR_ILLPARAM, kBadDword);
-    }
-}
-
-BOOL Engine::Init(int device, DWORD freq) {
-    if (tHoldsLock)
-        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
-    std::lock_guard<std::mutex> initGuard(initMutex_);
-    {
-        Lock lock(*this);
-        if (device_ != Device::None)
-            return Fail(BASS_ERROR_ALREADY, FALSE);
-    }
-    if (device < -1 || device > 1)
-        return Fail(BASS_ERROR_DEVICE, FALSE);
-    if (freq < DWORD(kMinOutputRate) || freq > DWORD(kMaxOutputRate))
-        return Fail(BASS_ERROR_ILLPARAM, FALSE);
-    Device kind = Device::NoOutput;
-    if (device != 0)
-        kind = selected_ == OutputKind::Offline   ? Device::Offline
-               : selected_ == OutputKind::Capture ? Device::Capture
-                                                  : Device::Default;
-    std::vector<float> scratch;
-    try {
-        scratch.assign(2 * kMaxBlockFrames, 0.0f);
-    } catch (const std::bad_alloc&) {
-        return Fail(BASS_ERROR_MEM, FALSE);
-    }
-    if (kind == Device::Default && !sdl_.Open(freq, &Engine::RenderDevice, this))
-        return Fail(BASS_ERROR_DRIVER, FALSE);
-    if (kind == Device::Capture && !capture_.Open(capturePath_, freq))
-        return Fail(BASS_ERROR_FILEOPEN, FALSE);
-    {
-        Lock lock(*this);
-        mix_.swap(scratch);
-        device_ = kind;
-        ++generation_;
-        outputRate_ = freq;
-        mixedFrames_ = 0;
-        lastBlockStart_ = 0;
-        blockFrames_ = kind == Device::Default ? sdl_.BlockFrames() : 0;
-    }
-    if (kind == Device::Default)
-        sdl_.Start();
-    return Ok(TRUE);
-}
-
-BOOL Engine::Free() {
-    if (tHoldsLock)
-        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
-    std::lock_guard<std::mutex> initGuard(initMutex_);
-    Device kind;
-    {
-        Lock lock(*this);
-        kind = device_;
-    }
-    if (kind == Device::None)
-        return Fail(BASS_ERROR_INIT, FALSE);
-    // The device's thread takes the engine lock, so it is stopped before the lock is taken.
-    if (kind == Device::Default)
-        sdl_.Close();
-    std::vector<Channel*> doomed;
-    std::vector<Channel*> doomedFreed;
-    {
-        // No mixer runs any more, so the lists may be given fresh capacity here.
-        Lock lock(*this);
-        device_ = Device::None;
-        outputRate_ = 0;
-        doomed.swap(channels_);
-        doomedFreed.swap(freed_);
-        channels_.reserve(kMaxChannels);
-        freed_.reserve(kMaxChannels);
-    }
-    for (Channel* c : doomed)
-        if (!c->IsFreed())
-            delete c; // freed ones are also in doomedFreed
-    for (Channel* c : doomedFreed)
-        delete c;
-    capture_.Close();
-    return Ok(TRUE);
-}
-
 HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
                                  DWORD flags) {
     // Decoding is file I/O: never on the mixing thread, never under the lock.
-    if (tHoldsLock)
+    if (InsideCallback())
         return Fail(BASS_ERROR_NOTAVAIL, HSTREAM(0));
     ReapFreed();
     uint64_t generation;
@@ -253,6 +110,8 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
     return Ok(handle);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting. There the channel is only marked: it is
+// deleted by a later call off the mixing thread.
 BOOL Engine::StreamFree(HSTREAM handle) {
     {
         Lock lock(*this);
@@ -269,11 +128,13 @@ BOOL Engine::StreamFree(HSTREAM handle) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::MusicFree(HMUSIC) {
     // There are no music objects; a stream handle passed here is left alone.
     return Fail(BASS_ERROR_HANDLE, FALSE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 QWORD Engine::StreamGetLength(HSTREAM handle) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -282,6 +143,7 @@ QWORD Engine::StreamGetLength(HSTREAM handle) {
     return Ok(QWORD(c->Length()) * c->FrameBytes());
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -293,6 +155,7 @@ BOOL Engine::ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 float Engine::ChannelBytes2Seconds(DWORD handle, QWORD pos) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -301,6 +164,7 @@ float Engine::ChannelBytes2Seconds(DWORD handle, QWORD pos) {
     return Ok(float(double(pos) / (double(c->FrameBytes()) * double(c->SourceRate()))));
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 QWORD Engine::ChannelSeconds2Bytes(DWORD handle, float seconds) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -312,6 +176,7 @@ QWORD Engine::ChannelSeconds2Bytes(DWORD handle, float seconds) {
     return Ok(QWORD(frames) * c->FrameBytes());
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 QWORD Engine::ChannelGetPosition(DWORD handle) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -325,6 +190,7 @@ QWORD Engine::ChannelGetPosition(DWORD handle) {
     return Ok(QWORD(frame) * c->FrameBytes());
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelSetPosition(DWORD handle, QWORD pos) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -336,6 +202,7 @@ BOOL Engine::ChannelSetPosition(DWORD handle, QWORD pos) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 HSYNC Engine::ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, DWORD user) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -351,6 +218,7 @@ HSYNC Engine::ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* pr
     return Ok(sync);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelRemoveSync(DWORD handle, HSYNC sync) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -359,6 +227,7 @@ BOOL Engine::ChannelRemoveSync(DWORD handle, HSYNC sync) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 DWORD Engine::ChannelIsActive(DWORD handle) {
     Lock lock(*this);
     const Channel* c = Find(handle);
@@ -368,6 +237,7 @@ DWORD Engine::ChannelIsActive(DWORD handle) {
     return Ok(DWORD(active ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED));
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -379,6 +249,7 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelPause(DWORD handle) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -392,17 +263,14 @@ BOOL Engine::ChannelPause(DWORD handle) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
     Lock lock(*this);
     Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
-    const bool rateOk =
-        freq == kKeepRate || freq == 0 || (freq >= kMinChannelRate && freq <= kMaxChannelRate);
-    const bool volumeOk = volume == kKeepVolume || (volume >= 0 && DWORD(volume) <= maxVolume_);
-    const bool panOk = pan == kKeepPan || (pan >= -kPanRange && pan <= kPanRange);
-    if (!rateOk || !volumeOk || !panOk)
-        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    if (int error = CheckAttributes(freq, volume, pan, maxVolume_, false); error != BASS_OK)
+        return Fail(error, FALSE);
     if (freq != kKeepRate)
         c->SetRate(freq == 0 ? double(c->SourceRate()) : double(freq));
     if (volume != kKeepVolume)
@@ -412,31 +280,24 @@ BOOL Engine::ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time) {
     Lock lock(*this);
     Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
-    const bool rateOk =
-        freq == kKeepRate || freq == 0 || (freq >= kMinChannelRate && freq <= kMaxChannelRate);
-    const bool volumeOk = volume == kKeepVolume || volume == kSlideToStop ||
-                          (volume >= 0 && DWORD(volume) <= maxVolume_);
-    const bool panOk = pan == kKeepPan || (pan >= -kPanRange && pan <= kPanRange);
-    if (!rateOk || !volumeOk || !panOk)
-        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    if (int error = CheckAttributes(freq, volume, pan, maxVolume_, true); error != BASS_OK)
+        return Fail(error, FALSE);
     // Counted in output frames, so the slide ends on the same frame however the mix is cut.
     const int64_t frames = std::llround(double(time) * double(outputRate_) / 1000.0);
-    if (freq != kKeepRate)
-        c->SlideRate(freq == 0 ? double(c->SourceRate()) : double(freq), frames);
     if (volume == kSlideToStop)
         c->SlideVolume(0.0, frames, true);
     else if (volume != kKeepVolume)
         c->SlideVolume(double(volume) / double(maxVolume_), frames, false);
-    if (pan != kKeepPan)
-        c->SlidePan(double(pan) / kPanRange, frames);
     return Ok(TRUE);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
 BOOL Engine::ChannelSetFlags(DWORD handle, DWORD flags) {
     Lock lock(*this);
     Channel* c = Find(handle);
@@ -447,6 +308,9 @@ BOOL Engine::ChannelSetFlags(DWORD handle, DWORD flags) {
 }
 
 DWORD Engine::ChannelGetData(DWORD handle, void* buffer, DWORD length) {
+    // A callback of a decoding stream runs inside this very call.
+    if (InsideCallback())
+        return Fail(BASS_ERROR_NOTAVAIL, kBadDword);
     Lock lock(*this);
     Channel* c = Find(handle);
     if (!c)
@@ -460,87 +324,6 @@ DWORD Engine::ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     const uint32_t frameBytes = c->FrameBytes();
     const size_t frames = c->Read(static_cast<int16_t*>(buffer), length / frameBytes);
     return Ok(DWORD(frames * frameBytes));
-}
-
-void Engine::SelectOutput(OutputKind kind, const std::string& capturePath) {
-    std::lock_guard<std::mutex> initGuard(initMutex_);
-    selected_ = kind;
-    capturePath_ = capturePath;
-}
-
-uint32_t Engine::OutputRate() {
-    Lock lock(*this);
-    return device_ == Device::None || device_ == Device::NoOutput ? 0 : outputRate_;
-}
-
-// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held.
-void Engine::MixLocked(int16_t* out, size_t frames) {
-    std::fill(mix_.begin(), mix_.begin() + long(2 * frames), 0.0f);
-    const bool keepMarks = device_ == Device::Default;
-    mixing_ = true;
-    // Callbacks may free channels but not create them, so the list only shrinks, and only
-    // after this walk.
-    for (size_t i = 0; i < channels_.size(); ++i) {
-        Channel* c = channels_[i];
-        if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying())
-            c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
-    }
-    mixing_ = false;
-    std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
-    for (size_t i = 0; i < 2 * frames; ++i)
-        out[i] = ToSample(mix_[i]);
-    mixedFrames_ += frames;
-}
-
-size_t Engine::RenderOutput(int16_t* out, size_t frames) {
-    if (tHoldsLock || out == nullptr)
-        return 0;
-    size_t done = 0;
-    while (done < frames) {
-        const size_t n = std::min(frames - done, kMaxBlockFrames);
-        bool capture;
-        {
-            Lock lock(*this);
-            if (device_ != Device::Offline && device_ != Device::Capture)
-                break;
-            capture = device_ == Device::Capture;
-            MixLocked(out + 2 * done, n);
-        }
-        if (capture)
-            capture_.Write(out + 2 * done, n);
-        done += n;
-    }
-    return done;
-}
-
-// SDL's audio thread.
-void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
-    Engine& engine = *static_cast<Engine*>(self);
-    Lock lock(engine);
-    if (engine.device_ != Device::Default) {
-        std::memset(out, 0, frames * 2 * sizeof(int16_t));
-        return;
-    }
-    engine.lastBlockStart_ = engine.mixedFrames_;
-    engine.lastBlockTime_ = std::chrono::steady_clock::now();
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min(frames - done, kMaxBlockFrames);
-        engine.MixLocked(out + 2 * done, n);
-        done += n;
-    }
-}
-
-// The frame at the speaker: the block handed to the device last starts playing once the one
-// before it has played out.
-uint64_t Engine::HeardOutputFrame() const {
-    if (mixedFrames_ == 0)
-        return 0;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - lastBlockTime_).count();
-    const int64_t played =
-        std::clamp<int64_t>(std::llround(elapsed * outputRate_), 0, int64_t(blockFrames_));
-    const int64_t heard = int64_t(lastBlockStart_) - int64_t(blockFrames_) + played;
-    return uint64_t(std::clamp<int64_t>(heard, 0, int64_t(mixedFrames_)));
 }
 
 } // namespace audio::detail

@@ -1,0 +1,80 @@
+// The display's position over the slice tables.
+
+#include "beatmaps/CyclePosition.h"
+
+#include "beatmaps/SliceSteps.h"
+
+namespace beatmaps {
+
+namespace {
+
+// The last index of a table of `entries` at or below `last`.
+int InTable(int last, int entries) {
+    return last < entries ? last : entries - 1;
+}
+
+} // namespace
+
+double GridPosition(const SliceTablesView& t, double b, double factor, bool orderAware,
+                    OrderCursor& cursor) {
+    if (orderAware) {
+        uint16_t& pos = cursor.DisplayOrderPos;
+        // A step back in the sound means the sequencer jumped to an earlier slice: the next
+        // play step is sounding.
+        if (b < double(cursor.LastDrawnPos))
+            ++pos;
+        cursor.LastDrawnPos = float(b);
+
+        int j = InTable(t.nSourceSlices, kMapEntries);
+        while (j > 0 && b < double(t.SliceStarts[size_t(j)]))
+            --j;
+
+        const int lastStep = InTable(t.nGridSteps, kMapEntries);
+        if (pos < lastStep) {
+            // Slower than written, a step plays on past its slice's end until its own time is
+            // up: the marker stays in that step's part of the cycle (at its end at most) until
+            // the sequencer's jump to the next step shows as a step back.
+            const uint16_t slice = PlayedSlice(t, pos);
+            const double start = double(t.SliceStarts[slice]);
+            const double own = double(t.SliceGrid[size_t(pos) + 1]) - double(t.SliceGrid[pos]);
+            const double scale =
+                t.nSourceBytes > 0 ? double(t.nLoopBytes) / double(t.nSourceBytes) : 1.0;
+            // The step's end byte is where the sound stands until the jump is heard; compared
+            // as floats, like the position itself, so that the end counts as inside.
+            const double stepEnd = start + factor * own * scale;
+            if (factor > 1.0 && j > slice && j < t.nSourceSlices && float(b) <= float(stepEnd)) {
+                const float offset = float(b - start);
+                const double g = double(t.SliceGrid[pos]) + double(offset) / factor;
+                const double end = double(t.SliceGrid[size_t(pos) + 1]);
+                return g < end ? g : end;
+            }
+        }
+        if (pos > lastStep) {
+            pos = 0;
+        } else {
+            // Compared with the slice that step plays, so a step whose slice the map does not
+            // have is found where it is heard (as slice 0); the end entry stands for no step
+            // and is compared as it is.
+            auto slot = [&](int step) {
+                return step < lastStep ? int(PlayedSlice(t, uint16_t(step)))
+                                       : int(t.SliceOrder[size_t(step)]);
+            };
+            while (slot(pos) != j) {
+                ++pos;
+                if (pos > lastStep)
+                    break;
+            }
+            if (pos > lastStep)
+                pos = 0;
+        }
+        const float offset = float(b - double(t.SliceStarts[size_t(j)]));
+        return double(t.SliceGrid[pos]) + double(offset) / factor;
+    }
+    int i = InTable(t.nGridSteps, kMapEntries);
+    while (i > 0 && b < double(t.SliceGrid[size_t(i)]))
+        --i;
+    const float offset = float(b - double(t.SliceGrid[size_t(i)]));
+    return double(t.SliceGrid[size_t(i)]) + double(offset) / factor;
+}
+
+} // namespace beatmaps

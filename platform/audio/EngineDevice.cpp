@@ -1,0 +1,160 @@
+// The engine's device lifecycle: its lock, configuration, BASS_Init and BASS_Free, and the
+// host's choice of output.
+#include "platform/audio/Engine.h"
+#include "platform/audio/LastError.h"
+
+#include <new>
+
+namespace audio::detail {
+namespace {
+
+constexpr int kMinOutputRate = 1000;
+constexpr int kMaxOutputRate = 768000;
+constexpr DWORD kMaxVolumeLimit = 10000;
+constexpr DWORD kBadDword = DWORD(-1);
+
+thread_local bool tHoldsLock = false;
+
+} // namespace
+
+// Mixing thread: no allocation, no I/O, no waiting (the lock is held there already).
+Engine::Lock::Lock(Engine& engine) : engine_(engine), owns_(!tHoldsLock) {
+    if (owns_) {
+        engine_.mutex_.lock();
+        tHoldsLock = true;
+    }
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+Engine::Lock::~Lock() {
+    if (owns_) {
+        tHoldsLock = false;
+        engine_.mutex_.unlock();
+    }
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+bool Engine::InsideCallback() {
+    return tHoldsLock;
+}
+
+Engine& Engine::Instance() {
+    // Never destroyed: a device thread may outlive static destruction in a host that exits
+    // without BASS_Free.
+    static Engine* engine = new Engine;
+    return *engine;
+}
+
+Engine::Engine() {
+    channels_.reserve(kMaxChannels);
+    freed_.reserve(kMaxChannels);
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+DWORD Engine::SetConfig(DWORD option, DWORD value) {
+    Lock lock(*this);
+    switch (option) {
+    case BASS_CONFIG_MAXVOL:
+        if (value == 0 || value > kMaxVolumeLimit)
+            return Fail(BASS_ERROR_ILLPARAM, kBadDword);
+        maxVolume_ = value;
+        return Ok(value);
+    case BASS_CONFIG_UPDATEPERIOD:
+        // The device's own thread pulls the mix, so there is no update thread to tune.
+        return Ok(value);
+    default:
+        return Fail(BASS_ERROR_ILLPARAM, kBadDword);
+    }
+}
+
+BOOL Engine::Init(int device, DWORD freq) {
+    if (InsideCallback())
+        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
+    std::lock_guard<std::mutex> initGuard(initMutex_);
+    {
+        Lock lock(*this);
+        if (device_ != Device::None)
+            return Fail(BASS_ERROR_ALREADY, FALSE);
+    }
+    if (device < -1 || device > 1)
+        return Fail(BASS_ERROR_DEVICE, FALSE);
+    if (freq < DWORD(kMinOutputRate) || freq > DWORD(kMaxOutputRate))
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    Device kind = Device::NoOutput;
+    if (device != 0)
+        kind = selected_ == OutputKind::Offline   ? Device::Offline
+               : selected_ == OutputKind::Capture ? Device::Capture
+                                                  : Device::Default;
+    std::vector<float> scratch;
+    try {
+        scratch.assign(2 * kMaxBlockFrames, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return Fail(BASS_ERROR_MEM, FALSE);
+    }
+    if (kind == Device::Default && !sdl_.Open(freq, &Engine::RenderDevice, this))
+        return Fail(BASS_ERROR_DRIVER, FALSE);
+    if (kind == Device::Capture && !capture_.Open(capturePath_, freq))
+        return Fail(BASS_ERROR_FILEOPEN, FALSE);
+    {
+        Lock lock(*this);
+        mix_.swap(scratch);
+        device_ = kind;
+        ++generation_;
+        // A real device may run at another rate than asked: the mix follows it.
+        outputRate_ = kind == Device::Default ? sdl_.Rate() : freq;
+        mixedFrames_ = 0;
+        lastBlockStart_ = 0;
+        blockFrames_ = kind == Device::Default ? sdl_.BlockFrames() : 0;
+    }
+    if (kind == Device::Default)
+        sdl_.Start();
+    return Ok(TRUE);
+}
+
+BOOL Engine::Free() {
+    if (InsideCallback())
+        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
+    std::lock_guard<std::mutex> initGuard(initMutex_);
+    Device kind;
+    {
+        Lock lock(*this);
+        kind = device_;
+    }
+    if (kind == Device::None)
+        return Fail(BASS_ERROR_INIT, FALSE);
+    // The device's thread takes the engine lock, so it is stopped before the lock is taken.
+    if (kind == Device::Default)
+        sdl_.Close();
+    std::vector<Channel*> doomed;
+    std::vector<Channel*> doomedFreed;
+    {
+        // No mixer runs any more, so the lists may be given fresh capacity here.
+        Lock lock(*this);
+        device_ = Device::None;
+        outputRate_ = 0;
+        doomed.swap(channels_);
+        doomedFreed.swap(freed_);
+        channels_.reserve(kMaxChannels);
+        freed_.reserve(kMaxChannels);
+    }
+    for (Channel* c : doomed)
+        if (!c->IsFreed())
+            delete c; // freed ones are also in doomedFreed
+    for (Channel* c : doomedFreed)
+        delete c;
+    capture_.Close();
+    return Ok(TRUE);
+}
+
+void Engine::SelectOutput(OutputKind kind, const std::string& capturePath) {
+    std::lock_guard<std::mutex> initGuard(initMutex_);
+    selected_ = kind;
+    capturePath_ = capturePath;
+}
+
+uint32_t Engine::OutputRate() {
+    Lock lock(*this);
+    return device_ == Device::None || device_ == Device::NoOutput ? 0 : outputRate_;
+}
+
+} // namespace audio::detail

@@ -1,0 +1,93 @@
+// The engine's mixer: every playing channel added into one block and converted to 16 bits, for
+// the offline and capture devices on the caller's thread and for SDL's device on its thread; and
+// the clock that says which output frame is at the speaker.
+#include "platform/audio/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audio::detail {
+namespace {
+
+// Clips to 16 bits and rounds half to even: adding and taking away 1.5 * 2^23 leaves a float
+// of this range rounded to a whole number, without a library call per sample.
+int16_t ToSample(float x) {
+    constexpr float kRoundingBias = 12582912.0f;
+    const float clipped = x > -32768.0f ? (x < 32767.0f ? x : 32767.0f) : -32768.0f;
+    return int16_t((clipped + kRoundingBias) - kRoundingBias);
+}
+
+} // namespace
+
+// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held.
+void Engine::MixLocked(int16_t* out, size_t frames) {
+    std::fill(mix_.begin(), mix_.begin() + long(2 * frames), 0.0f);
+    const bool keepMarks = device_ == Device::Default;
+    mixing_ = true;
+    // Callbacks may free channels but not create them, so the list only shrinks, and only
+    // after this walk.
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        Channel* c = channels_[i];
+        if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying())
+            c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
+    }
+    mixing_ = false;
+    std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
+    for (size_t i = 0; i < 2 * frames; ++i)
+        out[i] = ToSample(mix_[i]);
+    mixedFrames_ += frames;
+}
+
+size_t Engine::RenderOutput(int16_t* out, size_t frames) {
+    if (InsideCallback() || out == nullptr)
+        return 0;
+    size_t done = 0;
+    while (done < frames) {
+        const size_t n = std::min(frames - done, kMaxBlockFrames);
+        bool capture;
+        {
+            Lock lock(*this);
+            if (device_ != Device::Offline && device_ != Device::Capture)
+                break;
+            capture = device_ == Device::Capture;
+            MixLocked(out + 2 * done, n);
+        }
+        if (capture)
+            capture_.Write(out + 2 * done, n);
+        done += n;
+    }
+    return done;
+}
+
+// SDL's audio thread.
+void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
+    Engine& engine = *static_cast<Engine*>(self);
+    Lock lock(engine);
+    if (engine.device_ != Device::Default) {
+        std::memset(out, 0, frames * 2 * sizeof(int16_t));
+        return;
+    }
+    engine.lastBlockStart_ = engine.mixedFrames_;
+    engine.lastBlockTime_ = std::chrono::steady_clock::now();
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, kMaxBlockFrames);
+        engine.MixLocked(out + 2 * done, n);
+        done += n;
+    }
+}
+
+// The frame at the speaker: the block handed to the device last starts playing once the one
+// before it has played out.
+uint64_t Engine::HeardOutputFrame() const {
+    if (mixedFrames_ == 0)
+        return 0;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - lastBlockTime_).count();
+    const int64_t played =
+        std::clamp<int64_t>(std::llround(elapsed * outputRate_), 0, int64_t(blockFrames_));
+    const int64_t heard = int64_t(lastBlockStart_) - int64_t(blockFrames_) + played;
+    return uint64_t(std::clamp<int64_t>(heard, 0, int64_t(mixedFrames_)));
+}
+
+} // namespace audio::detail

@@ -1,0 +1,18 @@
+#include "tools/soundexpand/ToolExpansion.h"
+
+namespace soundexpand {
+
+std::string WavPathOf(const std::string& source) {
+    return source.substr(0, source.size() < 3 ? 0 : source.size() - 3) + "wav";
+}
+
+expand::Outcome ExpandForTool(const std::string& source, std::string& printed) {
+    expand::ExpansionStyle style;
+    style.report = [&printed](const std::string& text) { printed += text; };
+    style.sourceFailed = "Can't open the file; chan=%u\n";
+    style.destinationExists = "File already exists\n";
+    style.cannotSave = "Can't save the file\n";
+    return expand::ExpandSound(source, WavPathOf(source), style);
+}
+
+} // namespace soundexpand
