@@ -1,22 +1,20 @@
 # What `cmake --install` lays out under the prefix, and the Debian package CPack makes of it.
 include(GNUInstallDirs)
 
-install(TARGETS orvex-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The console expander and the module come with their own targets.
-if(TARGET soundexpand)
-  install(TARGETS soundexpand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET orvex)
-  install(TARGETS orvex LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvex)
-endif()
+# The programs find the libraries they share (the audio engine, the component system) and the
+# control module in the prefix's lib/orvex, wherever the prefix is.
+set(orvex_libdir lib/orvex)
+set_target_properties(orvex-host soundexpand PROPERTIES INSTALL_RPATH "$ORIGIN/../${orvex_libdir}")
+set_target_properties(orvex orvex_audio orvex_com PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS orvex-host soundexpand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orvex_audio orvex_com LIBRARY DESTINATION ${orvex_libdir})
+install(TARGETS orvex LIBRARY DESTINATION ${orvex_libdir})
 
 # The demo library and the desktop entry are installed by the folders that make them. A user
 # cannot write beside an installed sound, so the library's MP3 is expanded where it is
 # installed (the Debian package then carries the WAV too).
-if(TARGET soundexpand)
-  install(CODE "execute_process(COMMAND \"$<TARGET_FILE:soundexpand>\" -x
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvex/demo\")")
-endif()
+install(CODE "execute_process(COMMAND \"$<TARGET_FILE:soundexpand>\" -x
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvex/demo\")")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvex)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gfx {
 class Bitmap;
@@ -113,6 +114,11 @@ public:
 
     // The control in entry `index`, or null; safe on any thread.
     static COrvexCtrl* LookupInstance(long index);
+
+    // --- Component identity (control/OrvexInterfaces.cpp) -------------------------------
+
+    std::vector<com::CLSID> GetPropertyPages() const override;
+    void* GetInterface(const com::IID& iid) override;
 
     // --- Framework hooks (control/) -----------------------------------------------------
 

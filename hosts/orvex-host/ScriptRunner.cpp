@@ -2,6 +2,8 @@
 
 #include "hosts/orvex-host/FieldDump.h"
 #include "hosts/orvex-host/JsonWriter.h"
+#include "platform/com/ObjectCreation.h"
+#include "platform/framework/PropertyPage.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
 #include "platform/shell/RegularFile.h"
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -70,10 +73,11 @@ struct ScriptRunner::Hosted {
           events(runner.out_, runner.nowMs_) {}
     VirtualWindow window;
     EventPrinter events;
-    std::unique_ptr<COrvexCtrl> control;
+    com::ComPtr<framework::IControlObject> control;
 };
 
-ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string fallbackModule)
+    : out_(out), err_(err), source_(std::move(fallbackModule), std::cerr) {}
 
 ScriptRunner::~ScriptRunner() {
     for (auto& hosted : controls_)
@@ -82,6 +86,8 @@ ScriptRunner::~ScriptRunner() {
     audio_.StopRecording();
     // The library is process-wide; a run leaves it as it found it.
     BASS_Free();
+    // Every control is released: the module may go.
+    com::CoFreeUnusedLibraries();
 }
 
 int ScriptRunner::Run(std::istream& script) {
@@ -119,7 +125,7 @@ bool ScriptRunner::Fail(const std::string& message) {
 
 COrvexCtrl* ScriptRunner::Current() {
     Hosted* hosted = CurrentHosted();
-    return hosted ? hosted->control.get() : nullptr;
+    return hosted && hosted->control ? MutableRecordOf(*hosted->control.Get()) : nullptr;
 }
 
 ScriptRunner::Hosted* ScriptRunner::CurrentHosted() {
@@ -144,7 +150,7 @@ bool ScriptRunner::Execute(const Args& args) {
             {"wait", &ScriptRunner::CmdWait},         {"save", &ScriptRunner::CmdSave},
             {"load", &ScriptRunner::CmdLoad},         {"reset", &ScriptRunner::CmdReset},
             {"modified", &ScriptRunner::CmdModified}, {"dump", &ScriptRunner::CmdDump},
-            {"record", &ScriptRunner::CmdRecord},
+            {"record", &ScriptRunner::CmdRecord},     {"properties", &ScriptRunner::CmdProperties},
         };
     for (const auto& [name, handler] : commands)
         if (args[0] == name)
@@ -181,8 +187,11 @@ bool ScriptRunner::CmdCreate(const Args& args) {
         return Fail("usage: create [W H]");
     }
     auto hosted = std::make_unique<Hosted>(*this, width, height);
-    hosted->control = std::make_unique<COrvexCtrl>();
-    COrvexCtrl& control = *hosted->control;
+    std::string error;
+    hosted->control = source_.CreateControl(error);
+    if (!hosted->control)
+        return Fail(error);
+    framework::IControlObject& control = *hosted->control.Get();
     control.SetSite(&hosted->window);
     control.ConnectSink(&hosted->events);
     if (params_.Entries().empty())
@@ -215,7 +224,7 @@ void ScriptRunner::DestroyHosted(Hosted& hosted) {
         hosted.control->WindowDestroying();
         hosted.window.Destroy();
     }
-    hosted.control.reset();
+    hosted.control.Reset();
 }
 
 bool ScriptRunner::CmdDestroy(const Args& args) {
@@ -436,9 +445,12 @@ bool ScriptRunner::CmdDump(const Args& args) {
     for (const auto& name : names)
         if (!IsFieldName(name))
             return Fail("unknown field '" + name + "'");
+    const COrvexCtrl* record = RecordOf(*hosted->control.Get());
+    if (record == nullptr)
+        return Fail("the control shows no record to dump");
     JsonWriter json;
     json.BeginObject();
-    WriteFields(*hosted->control, names, json);
+    WriteFields(*record, names, json);
     json.EndObject();
     out_ << json.Text() << "\n";
     return true;
@@ -449,6 +461,33 @@ bool ScriptRunner::CmdRecord(const Args& args) {
         return Fail("usage: record FILE.wav");
     std::string error;
     return audio_.Record(Unquote(args[1]), error) || Fail(error);
+}
+
+bool ScriptRunner::CmdProperties(const Args& args) {
+    Hosted* hosted = nullptr;
+    if (args.size() != 1)
+        return Fail("usage: properties");
+    if (!NeedControl(hosted))
+        return false;
+    // The properties verb, as a design-time host shows it: each page of the control with its
+    // title and its text; applying a page hands its values to the control.
+    for (const com::CLSID& clsid : hosted->control->GetPropertyPages()) {
+        com::ComPtr<framework::IPropertyPage> page;
+        const com::HRESULT hr =
+            source_.CreateObject(clsid, framework::IID_IPropertyPage, page.PutVoid());
+        if (com::FAILED(hr))
+            return Fail("cannot create property page " + com::StringFromCLSID(clsid) + ": " +
+                        com::FormatHResult(hr));
+        std::string text;
+        for (const auto& item : page->GetDialog().items)
+            if (item.visible)
+                text += (text.empty() ? "" : " ") + item.text;
+        out_ << "page " << page->GetTitle() << ": " << text << "\n";
+        page->SetObjects({hosted->control.Get()});
+        page->Apply();
+        page->SetObjects({});
+    }
+    return true;
 }
 
 bool SplitScriptLine(const std::string& line, std::vector<std::string>& words) {

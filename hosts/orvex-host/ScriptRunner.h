@@ -4,6 +4,7 @@
 // comment; text values stand in double quotes. See the README for the commands.
 
 #include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
@@ -18,7 +19,10 @@ namespace host {
 
 class ScriptRunner {
 public:
-    ScriptRunner(std::ostream& out, std::ostream& err);
+    // Controls come through the component system; `fallbackModule` serves when the control's
+    // class is not registered.
+    ScriptRunner(std::ostream& out, std::ostream& err,
+                 std::string fallbackModule = ModuleBesideProgram());
     ~ScriptRunner();
 
     // Runs every line; returns the number of lines that failed.
@@ -27,6 +31,7 @@ public:
     bool RunLine(const std::string& line, int lineNumber);
 
     uint64_t NowMs() const { return nowMs_; }
+    // The current control's record, or null.
     COrvexCtrl* Current();
 
 private:
@@ -55,6 +60,7 @@ private:
     bool CmdModified(const Args& args);
     bool CmdDump(const Args& args);
     bool CmdRecord(const Args& args);
+    bool CmdProperties(const Args& args);
 
     void AdvanceTo(uint64_t ms);
     void PaintInvalidated();
@@ -62,6 +68,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    ControlSource source_;
     VirtualAudio audio_;
     VirtualTimers timers_;
     uint64_t nowMs_ = 0;

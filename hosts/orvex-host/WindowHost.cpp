@@ -1,7 +1,8 @@
 #include "hosts/orvex-host/WindowHost.h"
 
-#include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/ControlSource.h"
 #include "platform/audio/OutputDevice.h"
+#include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Surface.h"
@@ -84,7 +85,8 @@ private:
 };
 
 // The control paints into a bitmap of the window's size, which goes to the screen whole.
-void Present(SDL_Window* window, COrvexCtrl& control, std::unique_ptr<gfx::Bitmap>& pixels) {
+void Present(SDL_Window* window, framework::IControlObject& control,
+             std::unique_ptr<gfx::Bitmap>& pixels) {
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     if (screen == nullptr)
         return;
@@ -167,21 +169,33 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
     int status = 0;
     {
         audio::SelectOutput(audio::OutputKind::Default);
+        using framework::Variant;
         WindowSite site(window);
-        COrvexCtrl control;
+        ControlSource source(ModuleBesideProgram(), err);
+        std::string error;
+        auto created = source.CreateControl(error);
+        if (!created) {
+            err << "orvex-host window: " << error << "\n";
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+            return 1;
+        }
+        framework::IControlObject& control = *created.Get();
         control.SetSite(&site);
         control.InitNew();
         control.WindowCreated();
-        if (!control.initBass()) {
+        if (!control.CallMethod("initBass", {}).value.GetBool()) {
             err << "orvex-host window: no sound output could be opened\n";
             status = 1;
         } else {
-            control.PutProperty("bTalaCount", framework::Variant::Bool(true));
-            control.PutProperty("bTalaTimer", framework::Variant::Bool(true));
-            control.PutProperty("propSpeed", framework::Variant::Float(speed));
-            if (control.SetURL(sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
+            control.PutProperty("bTalaCount", Variant::Bool(true));
+            control.PutProperty("bTalaTimer", Variant::Bool(true));
+            control.PutProperty("propSpeed", Variant::Float(speed));
+            const auto loaded = control.CallMethod(
+                "SetURL", {Variant::Text(sound), Variant::Bool(true), Variant::Bool(false)});
+            if (loaded.value.GetShort() != 0)
                 status = 1;
-            control.Play();
+            control.CallMethod("Play", {});
         }
 
         std::unique_ptr<gfx::Bitmap> pixels;
@@ -214,7 +228,7 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
                         running = false;
                         break;
                     case SDLK_SPACE:
-                        playing ? control.Stop() : control.Play();
+                        control.CallMethod(playing ? "Stop" : "Play", {});
                         playing = !playing;
                         break;
                     case SDLK_PLUS:
@@ -228,8 +242,8 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
                         const float now = control.GetProperty("propSpeedCurrent").value.GetFloat();
                         const float next =
                             std::clamp(now + (up ? kSpeedStep : -kSpeedStep), kMinSpeed, kMaxSpeed);
-                        control.PutProperty("propSpeedCurrent", framework::Variant::Float(next));
-                        control.PutProperty("propSpeed", framework::Variant::Float(next));
+                        control.PutProperty("propSpeedCurrent", Variant::Float(next));
+                        control.PutProperty("propSpeed", Variant::Float(next));
                         break;
                     }
                     default:
@@ -244,7 +258,9 @@ int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
                 Present(window, control, pixels);
         }
         control.WindowDestroying();
-        control.freeBass();
+        control.CallMethod("freeBass", {});
+        created.Reset();
+        com::CoFreeUnusedLibraries();
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

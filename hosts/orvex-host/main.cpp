@@ -1,8 +1,10 @@
 // orvex-host: what a person runs. `window` practises with a sound in a window, `render` does the
 // same headless in virtual time, `run` runs an automation script in virtual time, `inspect`
-// checks a sound's companion files.
+// checks a sound's companion files, `register` and `unregister` enter the control module in the
+// registry or remove it.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
@@ -26,7 +28,9 @@ constexpr const char* kUsage =
     "                                                  practise with SOUND in a window, with "
     "sound\n"
     "       orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] [options]\n"
-    "                                                  the same headless, in virtual time\n";
+    "                                                  the same headless, in virtual time\n"
+    "       orvex-host register MODULE                 enter the control module in the registry\n"
+    "       orvex-host unregister MODULE               remove it from the registry\n";
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -53,6 +57,9 @@ int Run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "render")
         return host::RunRender({args.begin() + 1, args.end()}, std::cout, std::cerr,
                                isatty(STDERR_FILENO) != 0);
+    if (!args.empty() && (args[0] == "register" || args[0] == "unregister"))
+        return host::RunRegister({args.begin() + 1, args.end()}, args[0] == "register", std::cout,
+                                 std::cerr);
     if (!args.empty() && args[0] == "window")
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;

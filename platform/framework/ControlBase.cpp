@@ -9,6 +9,20 @@ constexpr uint32_t kMinTimerPeriodMs = 10;
 constexpr uint32_t kMaxTimerPeriodMs = 0x7FFFFFFF;
 } // namespace
 
+com::HRESULT ControlBase::QueryInterface(const com::IID& iid, void** object) {
+    if (object == nullptr)
+        return com::E_POINTER;
+    *object = nullptr;
+    if (iid == com::IID_IUnknown || iid == IID_IControlObject)
+        *object = static_cast<IControlObject*>(this);
+    else
+        *object = GetInterface(iid);
+    if (*object == nullptr)
+        return com::E_NOINTERFACE;
+    AddRef();
+    return com::S_OK;
+}
+
 void ControlBase::InitNew() {
     OnResetState();
     modified_ = false;

@@ -4,6 +4,8 @@
 // its ready state and modified flag, and routes the host's property and method calls through
 // the control's dispatch map. Hooks run the base version first, as a control expects.
 
+#include "platform/framework/ComObject.h"
+#include "platform/framework/ControlObject.h"
 #include "platform/framework/ControlSite.h"
 #include "platform/framework/DispatchMap.h"
 #include "platform/framework/EventSink.h"
@@ -23,57 +25,50 @@ class Surface;
 
 namespace framework {
 
-enum class DispatchError {
-    None,
-    UnknownName,
-    UnknownId,
-    NotAProperty,
-    NotAMethod,
-    ArgumentCount,
-    TypeMismatch
-};
-
-struct InvokeResult {
-    DispatchError error = DispatchError::None;
-    std::string message; // says what was wrong, for the host to show
-    Variant value;       // property value or method result (Empty for void)
-    bool Ok() const { return error == DispatchError::None; }
-};
-
-class ControlBase {
+class ControlBase : public IControlObject, public ComObject {
 public:
-    virtual ~ControlBase() = default;
+    ~ControlBase() override = default;
+
+    // --- Component identity -------------------------------------------------------------
+    com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
+    com::ULONG AddRef() override { return AddRefObject(); }
+    com::ULONG Release() override { return ReleaseObject(); }
+    com::IUnknown* PrimaryInterface() override { return static_cast<IControlObject*>(this); }
+    com::CLSID GetClassID() const override { return ClassId(); }
+    std::vector<com::CLSID> GetPropertyPages() const override { return {}; }
 
     // --- Host side ----------------------------------------------------------------------
-    void SetSite(ControlSite* site) { site_ = site; }
-    ControlSite* GetSite() const { return site_; }
+    void SetSite(ControlSite* site) override { site_ = site; }
+    ControlSite* GetSite() const override { return site_; }
 
     // The host created or is destroying the control's window.
-    int WindowCreated() { return OnCreate(); }
-    void WindowDestroying() { OnDestroy(); }
-    void TimerTicked(uint32_t id) { OnTimer(id); }
-    void LeftButtonDown(uint32_t flags, gfx::Point point) { OnLButtonDown(flags, point); }
-    void Paint(gfx::Surface& target, const gfx::Rect& bounds) { OnDraw(target, bounds, bounds); }
+    int WindowCreated() override { return OnCreate(); }
+    void WindowDestroying() override { OnDestroy(); }
+    void TimerTicked(uint32_t id) override { OnTimer(id); }
+    void LeftButtonDown(uint32_t flags, gfx::Point point) override { OnLButtonDown(flags, point); }
+    void Paint(gfx::Surface& target, const gfx::Rect& bounds) override {
+        OnDraw(target, bounds, bounds);
+    }
 
     // Persistence as a host drives it; each runs DoPropExchange and leaves the control clean.
-    void InitNew();
-    void Load(PropertyBag& bag);
-    void Save(PropertyBag& bag);
-    void Load(BinaryStream& stream);
-    void Save(BinaryStream& stream);
-    void ResetState();
+    void InitNew() override;
+    void Load(PropertyBag& bag) override;
+    void Save(PropertyBag& bag) override;
+    void Load(BinaryStream& stream) override;
+    void Save(BinaryStream& stream) override;
+    void ResetState() override;
 
-    void ConnectSink(EventSink* sink);
-    void DisconnectSink(EventSink* sink);
-    bool IsModified() const { return modified_; }
-    LONG GetReadyState() const { return m_lReadyState; }
+    void ConnectSink(EventSink* sink) override;
+    void DisconnectSink(EventSink* sink) override;
+    bool IsModified() const override { return modified_; }
+    LONG GetReadyState() const override { return m_lReadyState; }
 
-    InvokeResult GetProperty(const std::string& name);
-    InvokeResult PutProperty(const std::string& name, const Variant& value);
-    InvokeResult CallMethod(const std::string& name, const std::vector<Variant>& args);
-    InvokeResult GetProperty(DISPID id);
-    InvokeResult PutProperty(DISPID id, const Variant& value);
-    InvokeResult CallMethod(DISPID id, const std::vector<Variant>& args);
+    InvokeResult GetProperty(const std::string& name) override;
+    InvokeResult PutProperty(const std::string& name, const Variant& value) override;
+    InvokeResult CallMethod(const std::string& name, const std::vector<Variant>& args) override;
+    InvokeResult GetProperty(DISPID id) override;
+    InvokeResult PutProperty(DISPID id, const Variant& value) override;
+    InvokeResult CallMethod(DISPID id, const std::vector<Variant>& args) override;
 
     // The names of the control's dispatch and event interfaces, as the control declared them.
     const std::string& DispatchInterfaceName() const { return dispatchInterface_; }
@@ -95,6 +90,9 @@ public:
     virtual void OnDraw(gfx::Surface&, const gfx::Rect&, const gfx::Rect&) {}
 
 protected:
+    // Interfaces of the control beyond the framework's, or null.
+    virtual void* GetInterface(const com::IID&) { return nullptr; }
+
     // --- Services for the control -------------------------------------------------------
     void InitializeIIDs(std::string dispatchInterface, std::string eventInterface) {
         dispatchInterface_ = std::move(dispatchInterface);

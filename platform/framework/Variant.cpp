@@ -1,5 +1,7 @@
 #include "platform/framework/Variant.h"
 
+#include "platform/com/WideText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,8 @@ std::optional<int64_t> IntegerOf(const Variant& v) {
     }
     case VarType::Text:
         return ParseInteger(v.GetText());
+    case VarType::WideText:
+        return ParseInteger(v.ToString());
     case VarType::Empty:
         break;
     }
@@ -89,6 +93,8 @@ std::optional<double> RealOf(const Variant& v) {
         return v.GetDouble();
     case VarType::Text:
         return ParseReal(v.GetText());
+    case VarType::WideText:
+        return ParseReal(v.ToString());
     case VarType::Empty:
         return std::nullopt;
     default:
@@ -118,6 +124,8 @@ const char* VarTypeName(VarType type) {
         return "text";
     case VarType::Color:
         return "colour";
+    case VarType::WideText:
+        return "wide text";
     }
     return "?";
 }
@@ -125,9 +133,13 @@ const char* VarTypeName(VarType type) {
 std::optional<Variant> Variant::ConvertTo(VarType type) const {
     if (type == Type())
         return *this;
+    if (Type() == VarType::WideText && type != VarType::Text)
+        return Variant::Text(ToString()).ConvertTo(type);
     switch (type) {
     case VarType::Empty:
         return Variant();
+    case VarType::WideText:
+        return Variant::WideText(com::WideFromNarrow(ToString()));
     case VarType::Bool: {
         if (Type() == VarType::Text)
             if (auto b = ParseBool(GetText()))
@@ -205,6 +217,8 @@ std::string Variant::ToString() const {
         return FormatDouble(GetDouble());
     case VarType::Text:
         return GetText();
+    case VarType::WideText:
+        return com::NarrowFromWide(GetWideText());
     case VarType::Color: {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "0x%08X", GetColor());

@@ -9,7 +9,10 @@
 
 namespace framework {
 
-enum class VarType { Empty, Bool, Short, Long, Float, Double, Text, Color };
+// Text is narrow, in the bytes the file system uses (UTF-8); WideText is the wide form a host
+// with wide strings passes (UTF-16). Each converts to the other, and a wide argument reaches the
+// control narrow, as its text fields are.
+enum class VarType { Empty, Bool, Short, Long, Float, Double, Text, Color, WideText };
 
 const char* VarTypeName(VarType type);
 
@@ -26,6 +29,9 @@ public:
         return Variant(Storage(std::in_place_index<6>, std::move(v)));
     }
     static Variant Color(OLE_COLOR v) { return Variant(Storage(std::in_place_index<7>, v)); }
+    static Variant WideText(std::u16string v) {
+        return Variant(Storage(std::in_place_index<8>, std::move(v)));
+    }
 
     VarType Type() const { return static_cast<VarType>(value_.index()); }
 
@@ -41,14 +47,15 @@ public:
     double GetDouble() const { return std::get<5>(value_); }
     const std::string& GetText() const { return std::get<6>(value_); }
     OLE_COLOR GetColor() const { return std::get<7>(value_); }
+    const std::u16string& GetWideText() const { return std::get<8>(value_); }
 
     // The value as a host prints it: true/false, integers, floats with 9 significant digits
     // and doubles with 17 (so every value reads back exactly), text as it is, colours in hex.
     std::string ToString() const;
 
 private:
-    using Storage =
-        std::variant<std::monostate, bool, int16_t, int32_t, float, double, std::string, OLE_COLOR>;
+    using Storage = std::variant<std::monostate, bool, int16_t, int32_t, float, double, std::string,
+                                 OLE_COLOR, std::u16string>;
     explicit Variant(Storage v) : value_(std::move(v)) {}
     Storage value_;
 };

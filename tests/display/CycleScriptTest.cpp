@@ -3,6 +3,7 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "platform/gfx/Png.h"
 #include "tests/display/DisplayFixture.h"
+#include "tests/support/ModuleFile.h"
 
 #include <sstream>
 
@@ -15,7 +16,7 @@ TEST_F(CycleScriptTest, ClickThenSnapshotShowsTheStartLine) {
     testsupport::TempDir dir;
     const std::string png = dir.File("cycle.png");
     std::ostringstream out, err;
-    host::ScriptRunner runner(out, err);
+    host::ScriptRunner runner(out, err, testsupport::kModuleFile);
     std::istringstream script("create 400 40\n"
                               "set bTalaCount true\n"
                               "set bTalaTimer true\n"
@@ -39,7 +40,7 @@ TEST_F(CycleScriptTest, ClickThenSnapshotShowsTheStartLine) {
 
 TEST_F(CycleScriptTest, UsageErrorsNameTheLine) {
     std::ostringstream out, err;
-    host::ScriptRunner runner(out, err);
+    host::ScriptRunner runner(out, err, testsupport::kModuleFile);
     std::istringstream script("click 1 2\n" // no control yet
                               "create\n"
                               "click 1\n"   // one coordinate

@@ -5,10 +5,12 @@
 // error and leaves each FIFO a FIFO.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/hosts/FailingAllocation.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/ModuleFile.h"
 #include "tests/support/Signals.h"
 #include "tests/support/WavWriter.h"
 
@@ -165,6 +167,20 @@ const HostileCase kCases[] = {
 
 class HostileFilesTest : public testsupport::IsolatedDataHome {
 protected:
+    // The control's module is registered, as on a machine it was installed on: the runner
+    // finds it by its ProgID and has nothing to say about where it came from. The registry
+    // stays put while each case moves the data home.
+    void SetUp() override {
+        IsolatedDataHome::SetUp();
+        setenv("ORVEX_REGISTRY", DataHome().File("registry").c_str(), 1);
+        std::ostringstream ignored;
+        ASSERT_EQ(host::RunRegister({testsupport::kModuleFile}, true, ignored, ignored), 0);
+    }
+    void TearDown() override {
+        unsetenv("ORVEX_REGISTRY");
+        IsolatedDataHome::TearDown();
+    }
+
     Outcome Run(const std::string& operation) {
         Outcome outcome;
         std::ostringstream out;

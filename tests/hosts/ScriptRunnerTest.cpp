@@ -2,6 +2,7 @@
 
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/ModuleFile.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
         std::ostringstream err;
         int failures = 0;
         {
-            host::ScriptRunner runner(out, err);
+            host::ScriptRunner runner(out, err, testsupport::kModuleFile);
             std::istringstream in(script);
             failures = runner.Run(in);
         }

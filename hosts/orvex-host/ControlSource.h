@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the host's controls come from: the component system, as any host gets them. The class
+// is the one the registry gives the ProgID "ORVEX.OrvexCtrl.1"; when that is not registered,
+// the module built beside this program serves instead, and the host says so once.
+
+#include "platform/com/Unknown.h"
+#include "platform/framework/ControlObject.h"
+
+#include <iosfwd>
+#include <string>
+
+class COrvexCtrl;
+
+namespace host {
+
+inline constexpr const char* kControlProgId = "ORVEX.OrvexCtrl.1";
+
+// The module file beside the running program.
+std::string ModuleBesideProgram();
+
+class ControlSource {
+public:
+    // `note` hears, once, that the fallback module is used.
+    ControlSource(std::string fallbackModule, std::ostream& note);
+
+    // A new control, or an empty pointer with `error` set.
+    com::ComPtr<framework::IControlObject> CreateControl(std::string& error);
+    // Another class of the control's module (a property page), from where the control came.
+    com::HRESULT CreateObject(const com::CLSID& clsid, const com::IID& iid, void** object);
+
+private:
+    std::string fallbackModule_;
+    std::ostream& note_;
+    bool noted_ = false;
+    bool useFallback_ = false;
+};
+
+// The record of a control made from the same sources as this host, or null.
+const COrvexCtrl* RecordOf(framework::IControlObject& control);
+COrvexCtrl* MutableRecordOf(framework::IControlObject& control);
+
+} // namespace host

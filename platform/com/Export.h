@@ -1,0 +1,8 @@
+#pragma once
+
+// How a module declares the entry points it exports: C names, visible outside the module
+// (everything else of a module stays inside it), returning a result.
+
+#include "platform/com/HResult.h"
+
+#define STDAPI extern "C" __attribute__((visibility("default"))) com::HRESULT

@@ -1,0 +1,30 @@
+#include "platform/com/detail/ModuleLoader.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace com::detail {
+
+std::string CanonicalModulePath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
+}
+
+ModuleHandle LoadModule(const std::string& path) {
+    // Local: the module's own symbols are its own, whatever else the process has loaded.
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* ModuleSymbol(ModuleHandle module, const char* name) {
+    return ::dlsym(module, name);
+}
+
+void UnloadModule(ModuleHandle module) {
+    ::dlclose(module);
+}
+
+} // namespace com::detail
