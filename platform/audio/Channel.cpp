@@ -43,6 +43,7 @@ void Channel::Play(bool restart) {
         ended_ = false;
         DisarmAll();
         ArmRange(0, 0);
+        join_ = Join{};
     }
     playing_ = true;
 }
@@ -61,6 +62,14 @@ int64_t Channel::ReaderFrame() const {
 }
 
 bool Channel::SetReaderFrame(int64_t frame) {
+    if (!MoveReader(frame))
+        return false;
+    join_.EndShaping();
+    return true;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+bool Channel::MoveReader(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
     DisarmAll();
@@ -208,6 +217,7 @@ bool Channel::Prepare() {
             return true;
         if (loop_ && length_ > 0) {
             frame_ %= length_;
+            join_.EndShaping(); // its frames were those of the pass just ended
             if (firings < kMaxFiringsWithoutFrame)
                 ArmRange(0, frame_);
             continue;
@@ -225,7 +235,7 @@ bool Channel::Prepare() {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 int64_t Channel::SegmentLimit() const {
-    int64_t limit = NextSyncAfter(frame_);
+    int64_t limit = std::min(NextSyncAfter(frame_), JoinBoundary());
     if (frame_ < length_)
         limit = std::min(limit, length_);
     return limit;
@@ -360,7 +370,8 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 void Channel::AddMark(uint64_t outFrame, bool moving) {
-    marks_[markNext_] = PositionMark{outFrame, frame_, frac_, moving ? step_ : 0};
+    marks_[markNext_] =
+        PositionMark{outFrame, frame_, frac_, moving ? step_ : 0, join_.tag, join_.played};
     markNext_ = (markNext_ + 1) % marks_.size();
     markCount_ = std::min(markCount_ + 1, marks_.size());
 }
@@ -378,7 +389,9 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         if (keepMarks)
             AddMark(firstOutFrame + done, true);
         size_t made;
-        if (step_ == kUnitStep && frac_ == 0 && !rateSlide_.active) {
+        if (Joining()) {
+            made = MixJoined(mix + 2 * done, want, limit);
+        } else if (step_ == kUnitStep && frac_ == 0 && !rateSlide_.active) {
             made = size_t(std::min<int64_t>(int64_t(want), limit - frame_));
             if (varyingGain)
                 MixCopy<true>(mix + 2 * done, made);
@@ -392,6 +405,7 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         }
         AdvanceSlides(int64_t(made));
         ArmRange(start + 1, frame_);
+        join_.played += made;
         done += made;
     }
     if (keepMarks && done < frames)
@@ -415,6 +429,7 @@ size_t Channel::Read(int16_t* out, size_t frames) {
             std::memset(to, 0, n * channels * sizeof(int16_t));
         frame_ += int64_t(n);
         ArmRange(start + 1, frame_);
+        join_.played += n;
         done += n;
     }
     return done;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kMinOutputRate = 1000;
 constexpr int kMaxOutputRate = 768000;
-constexpr int kMinChannelRate = 100;
-constexpr int kMaxChannelRate = 1000000;
 constexpr int kKeepRate = -1;
 constexpr int kKeepVolume = -1;
 constexpr int kSlideToStop = -2;
@@ -460,6 +458,52 @@ DWORD Engine::ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     const uint32_t frameBytes = c->FrameBytes();
     const size_t frames = c->Read(static_cast<int16_t*>(buffer), length / frameBytes);
     return Ok(DWORD(frames * frameBytes));
+}
+
+// --- Joins: the glue of the API; the joins themselves are in Join.cpp and ChannelJoin.cpp ---
+
+BOOL Engine::ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
+    Lock lock(*this);
+    Channel* c = Find(handle);
+    if (!c)
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    const bool rateOk = join && (join->freq == 0 || (join->freq >= DWORD(kMinChannelRate) &&
+                                                     join->freq <= DWORD(kMaxChannelRate)));
+    if (!rateOk || join->tail > BASS_TAIL_EXTEND)
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    JoinRequest request;
+    // Counted in output frames, so the crossfade ends on the same frame however the mix is cut.
+    request.fadeFrames = std::llround(double(join->fade) * double(outputRate_) / 1000.0);
+    request.fadeMs = join->fade;
+    request.tail = TailMode(join->tail);
+    request.tailFrame = int64_t(std::min<QWORD>(join->tailpos / c->FrameBytes(), QWORD(INT64_MAX)));
+    request.tailFadeMs = join->tailfade;
+    request.rate = double(join->freq);
+    request.tag = join->tag;
+    const QWORD frame = pos / c->FrameBytes();
+    if (frame > QWORD(c->Length()) || !c->Jump(int64_t(frame), request))
+        return Fail(BASS_ERROR_POSITION, FALSE);
+    return Ok(TRUE);
+}
+
+BOOL Engine::ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info) {
+    Lock lock(*this);
+    const Channel* c = Find(handle);
+    if (!c)
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    if (!info)
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    uint32_t tag = 0;
+    uint64_t played = 0;
+    // As for the position: what is heard on a real device, the mix's own frame in a callback.
+    if (device_ == Device::Default && !c->IsDecode() && !mixing_)
+        c->JoinPositionAtOutput(HeardOutputFrame(), tag, played);
+    else
+        c->JoinPosition(tag, played);
+    info->tag = tag;
+    info->played = played;
+    info->freq = c->IsDecode() ? c->SourceRate() : outputRate_;
+    return Ok(TRUE);
 }
 
 void Engine::SelectOutput(OutputKind kind, const std::string& capturePath) {

@@ -18,6 +18,9 @@ namespace audio::detail {
 constexpr size_t kMaxChannels = 4096;
 // The mixer renders in blocks of at most this many frames; its scratch is sized at init.
 constexpr size_t kMaxBlockFrames = 4096;
+// The rates a channel can be set to, in Hz.
+constexpr int kMinChannelRate = 100;
+constexpr int kMaxChannelRate = 1000000;
 
 // The process-wide engine behind the C API. One lock of its own: the mixer holds it for one
 // block, API calls hold it briefly, and nothing allocates or does I/O while holding it apart
@@ -50,6 +53,9 @@ public:
     BOOL ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
     BOOL ChannelSetFlags(DWORD handle, DWORD flags);
     DWORD ChannelGetData(DWORD handle, void* buffer, DWORD length);
+    // Joins (EngineJoin.cpp).
+    BOOL ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join);
+    BOOL ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info);
 
     void SelectOutput(OutputKind kind, const std::string& capturePath);
     size_t RenderOutput(int16_t* out, size_t frames);
