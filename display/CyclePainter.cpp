@@ -98,6 +98,12 @@ double COrvexCtrl::SoundFraction() {
 double COrvexCtrl::GridPosition(double b) {
     // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
     const double factor = double(SpeedFactor());
+    // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
+    if (const auto heard = HeardRetimedStep(factor)) {
+        DisplayOrderPos = heard->step;
+        LastDrawnPos = float(b);
+        return heard->grid;
+    }
     if (bSliceOrder || bSnapMainBeats) {
         // A step back in the sound means the sequencer jumped to an earlier slice: the next
         // play step is sounding.

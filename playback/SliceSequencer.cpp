@@ -19,8 +19,6 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
 
     const float L = float(c.nSourceBytes);
     const int64_t jump = playback::Truncate<int64_t>(double(c.SliceStarts[k]) * double(L));
-    if (!BASS_ChannelSetPosition(channel, QWORD(jump)))
-        BASS_ChannelSetPosition(channel, 0);
     BASS_ChannelRemoveSync(channel, c.hSync.load(std::memory_order_relaxed));
 
     // The step's end is measured from its slice's start, not from where the channel is.
@@ -29,7 +27,9 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     const double length = double(c.SliceGrid[next]) - double(c.SliceGrid[q]);
     const int64_t end =
         playback::Truncate<int64_t>(F * length * double(c.nLoopBytes) + double(jump));
-    c.hSync.store(BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
+    // The jump (to 0 should the library refuse it), joined and transposed as the control says.
+    const int64_t stepEnd = c.StartStep(channel, q, jump, jump, end, false);
+    c.hSync.store(BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(stepEnd),
                                       &COrvexCtrl::SliceSyncProc, user),
                   std::memory_order_relaxed);
 }

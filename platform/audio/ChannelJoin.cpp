@@ -114,8 +114,8 @@ size_t Channel::MixJoined(float* mix, size_t frames, int64_t limit) {
     frac_ = self.frac;
     join_.tail = self.tail;
     if (join_.Fading()) {
-        RenderVoice(sound_, join_.outgoing, block, made, kNeverFrame, 0,
-                    {1.0 - in.from, -in.delta}, gl, gr);
+        RenderVoice(sound_, join_.outgoing, block, made, kNeverFrame, 0, {1.0 - in.from, -in.delta},
+                    gl, gr);
         join_.fadeDone += int64_t(made);
     }
     for (size_t i = 0; i < 2 * made; ++i)

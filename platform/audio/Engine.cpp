@@ -467,10 +467,11 @@ BOOL Engine::ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
     Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
-    const bool rateOk = join && (join->freq == 0 || (join->freq >= DWORD(kMinChannelRate) &&
-                                                     join->freq <= DWORD(kMaxChannelRate)));
-    if (!rateOk || join->tail > BASS_TAIL_EXTEND)
+    if (!join || join->tail > BASS_TAIL_EXTEND)
         return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    // A rate the channel cannot play keeps the one it has: the jump itself must not be lost.
+    const bool rateOk =
+        join->freq >= DWORD(kMinChannelRate) && join->freq <= DWORD(kMaxChannelRate);
     JoinRequest request;
     // Counted in output frames, so the crossfade ends on the same frame however the mix is cut.
     request.fadeFrames = std::llround(double(join->fade) * double(outputRate_) / 1000.0);
@@ -478,7 +479,7 @@ BOOL Engine::ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
     request.tail = TailMode(join->tail);
     request.tailFrame = int64_t(std::min<QWORD>(join->tailpos / c->FrameBytes(), QWORD(INT64_MAX)));
     request.tailFadeMs = join->tailfade;
-    request.rate = double(join->freq);
+    request.rate = rateOk ? double(join->freq) : 0.0;
     request.tag = join->tag;
     const QWORD frame = pos / c->FrameBytes();
     if (frame > QWORD(c->Length()) || !c->Jump(int64_t(frame), request))

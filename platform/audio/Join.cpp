@@ -67,8 +67,9 @@ void MaterialAt(const PcmSound& sound, const Voice& v, uint32_t right, float& l,
 // `limit` exactly as the mixer would; returns the frames passed.
 size_t Skip(Voice& v, size_t frames, int64_t limit) {
     if (v.step == kUnitStep && v.frac == 0) {
-        const size_t n =
-            limit == kNeverFrame ? frames : size_t(std::min<int64_t>(int64_t(frames), limit - v.frame));
+        const size_t n = limit == kNeverFrame
+                             ? frames
+                             : size_t(std::min<int64_t>(int64_t(frames), limit - v.frame));
         v.frame += int64_t(n);
         return n;
     }
@@ -126,8 +127,8 @@ double Rms(const PcmSound& sound, int64_t first, int64_t last) {
 // Mixing thread: no allocation, no I/O, no waiting.
 // The extension's swing for `frames` output frames. Swinging forward the material decays as it
 // did, so its gain holds; swinging back it grows as fast again, so the gain falls twice as fast.
-void RenderSwing(const PcmSound& sound, Tail& t, float* out, size_t frames, double step,
-                 Ramp ramp, float gl, float gr) {
+void RenderSwing(const PcmSound& sound, Tail& t, float* out, size_t frames, double step, Ramp ramp,
+                 float gl, float gr) {
     const uint32_t channels = sound.channels;
     const uint32_t right = channels > 1 ? 1 : 0;
     const int16_t* data = sound.samples.data();
@@ -183,7 +184,8 @@ Tail MakeTail(const PcmSound& sound, TailMode mode, int64_t from, int64_t end, i
     const int64_t grain = std::min<int64_t>(std::llround(kGrainSeconds * rate), (end - from) / 2);
     if (grain < kMinGrainFrames)
         return Gate(from, end, gateFrames);
-    const int64_t window = std::max<int64_t>(1, std::min<int64_t>(std::llround(kTurnSeconds * rate), grain / 4));
+    const int64_t window =
+        std::max<int64_t>(1, std::min<int64_t>(std::llround(kTurnSeconds * rate), grain / 4));
     Tail t;
     t.mode = TailMode::Extend;
     t.high = PeakIn(sound, end - window, end);

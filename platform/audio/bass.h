@@ -130,8 +130,8 @@ typedef struct BASS_JOIN {
     DWORD tail;     // BASS_TAIL_RUNON, BASS_TAIL_GATE or BASS_TAIL_EXTEND
     QWORD tailpos;  // byte position where the material the jump goes to ends
     DWORD tailfade; // ms of the gate's fade-out (at least one frame)
-    DWORD freq;     // sample rate from the jump on, as BASS_ChannelSetAttributes takes it; 0
-                    // keeps the rate. The material left behind keeps the rate it had
+    DWORD freq;     // sample rate from the jump on, as BASS_ChannelSetAttributes takes it; 0,
+                    // or a rate it would refuse, keeps the rate. What is left keeps its own
     DWORD tag;      // the caller's own: BASS_ChannelGetJoinPosition reports it after the jump
 } BASS_JOIN;
 
