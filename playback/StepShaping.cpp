@@ -40,8 +40,8 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
                                         -kMaxTransposeCents, kMaxTransposeCents);
     const short sliceEnd = std::clamp<short>(nSliceEnd.load(std::memory_order_relaxed),
                                              kSliceEndRunOn, kSliceEndExtend);
-    const auto fadeMs = DWORD(
-        std::clamp<short>(nJoinFadeMs.load(std::memory_order_relaxed), 0, kMaxJoinFadeMs));
+    const auto fadeMs =
+        DWORD(std::clamp<short>(nJoinFadeMs.load(std::memory_order_relaxed), 0, kMaxJoinFadeMs));
     const LONG before = nCentsInForce.exchange(cents, std::memory_order_relaxed);
 
     BASS_JOIN join{};
@@ -72,8 +72,8 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
                     ++frames;
                     took = more;
                 }
-                nTransposeCarry.store(std::clamp<int>(carry + int(took - heard), -kMaxTransposeCarry,
-                                                      kMaxTransposeCarry),
+                nTransposeCarry.store(std::clamp<int>(carry + int(took - heard),
+                                                      -kMaxTransposeCarry, kMaxTransposeCarry),
                                       std::memory_order_relaxed);
                 start = begin * frameBytes;
                 stepEnd = (begin + frames) * frameBytes;
