@@ -3,6 +3,9 @@
 
 #include "tests/playback/PlaybackFixture.h"
 
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Surface.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,8 +31,7 @@ std::vector<size_t> Joins(const std::vector<int64_t>& frames, double ratio) {
     for (size_t i = 1; i < frames.size(); ++i) {
         if (frames[i] == kSilence)
             continue;
-        if (frames[i - 1] == kSilence ||
-            std::abs(double(frames[i] - frames[i - 1]) - ratio) > 1.5)
+        if (frames[i - 1] == kSilence || std::abs(double(frames[i] - frames[i - 1]) - ratio) > 1.5)
             joins.push_back(i);
     }
     return joins;
@@ -80,8 +82,7 @@ protected:
         ASSERT_TRUE(c.PutProperty("nTransposeCents", Variant::Long(cents)).Ok());
     }
     // `frames` frames of `sound` played from its load at propSpeed `speed`.
-    std::vector<int16_t> Play(COrvexCtrl& c, const std::string& sound, float speed,
-                              size_t frames) {
+    std::vector<int16_t> Play(COrvexCtrl& c, const std::string& sound, float speed, size_t frames) {
         c.propSpeed = speed;
         EXPECT_EQ(c.SetURL(sound, framework::kVariantTrue, framework::kVariantFalse), 0);
         EXPECT_TRUE(c.bVariable);
@@ -220,9 +221,11 @@ TEST_F(StepShaping, SliceEndsGateOrExtendWithoutTheNextAttack) {
             for (size_t t = end - 6 * kMs; t + 11 * kMs <= end + kTail; t += kMs) {
                 const double now = LevelDb(out, t, 6 * kMs);
                 const double later = LevelDb(out, t + 5 * kMs, 6 * kMs);
-                EXPECT_LE(later - now, 1.0) << "rises at " << (int64_t(t) - int64_t(end)) / int64_t(kMs) << " ms";
+                EXPECT_LE(later - now, 1.0)
+                    << "rises at " << (int64_t(t) - int64_t(end)) / int64_t(kMs) << " ms";
                 if (t + 6 * kMs <= end + 20 * kMs) {
-                    EXPECT_GT(now, start - 30.0) << "silent at " << (int64_t(t) - int64_t(end)) / int64_t(kMs) << " ms";
+                    EXPECT_GT(now, start - 30.0)
+                        << "silent at " << (int64_t(t) - int64_t(end)) / int64_t(kMs) << " ms";
                 }
             }
         }
@@ -237,8 +240,12 @@ struct TransposeCase {
 
 TEST_F(StepShaping, TranspositionMovesThePitchAndKeepsEveryStepInPlace) {
     const TransposeCase cases[] = {
-        {200, std::exp2(200.0 / 1200)}, {-300, std::exp2(-300.0 / 1200)}, {1200, 2.0},
-        {-1200, 0.5},                   {5000, 2.0},                      {-5000, 0.5},
+        {200, std::exp2(200.0 / 1200)},
+        {-300, std::exp2(-300.0 / 1200)},
+        {1200, 2.0},
+        {-1200, 0.5},
+        {5000, 2.0},
+        {-5000, 0.5},
     };
     // Frequency: a sine loop at 1.0, measured inside every step away from its joins.
     const double hz = 523.25;
@@ -289,6 +296,125 @@ TEST_F(StepShaping, SetRateUnderTranspositionMovesBoth) {
     const std::vector<int16_t> out = RenderSamples(size_t(kSineSlice));
     EXPECT_NEAR(Frequency(out, 20, size_t(kSineSlice) - 20) / (hz * 0.5 * std::exp2(700.0 / 1200)),
                 1.0, 0.001);
+}
+
+// The marker column at every 40 ms repaint, over `frames` frames played from the load.
+std::vector<LONG> MarkerColumns(COrvexCtrl& c, const std::string& sound, float speed,
+                                size_t frames) {
+    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
+    c.propSpeed = speed;
+    EXPECT_EQ(c.SetURL(sound, framework::kVariantTrue, framework::kVariantFalse), 0);
+    c.Play();
+    gfx::Bitmap window(400, 40);
+    std::vector<LONG> columns;
+    for (size_t done = 0; done + kRepaintFrames <= frames; done += kRepaintFrames) {
+        std::vector<int16_t> out(2 * kRepaintFrames);
+        audio::RenderOutput(out.data(), kRepaintFrames);
+        gfx::Surface target(window);
+        c.Paint(target, {0, 0, 400, 40});
+        columns.push_back(c.MarkerX);
+    }
+    c.Stop();
+    return columns;
+}
+
+// Forward only, but for the one step back to the start of each new cycle.
+std::string FirstStepBack(const std::vector<LONG>& columns, LONG usable) {
+    for (size_t i = 1; i < columns.size(); ++i)
+        if (columns[i] < columns[i - 1] && columns[i - 1] - columns[i] < usable / 2)
+            return "frame " + std::to_string(i) + ": " + std::to_string(columns[i - 1]) + " -> " +
+                   std::to_string(columns[i]);
+    return "";
+}
+
+TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
+    constexpr LONG kUsable = 398; // 400 x 40 without the count area
+    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
+    constexpr int64_t kSlice = 4410;
+    const std::string sound = Sound("code.wav", kBeats * kSlice);
+    BeatMap(sound, EvenBeats(kBeats));
+    auto c = NewControl();
+    c->WindowCreated();
+    c->bTalaTimer = TRUE;
+    struct Case {
+        const char* name;
+        float speed;
+        short sliceEnd;
+        LONG cents;
+    };
+    // Past its slice a transposed step (or a slow one with its tail) plays bytes that belong
+    // to the next slice, or to none: the marker must not read them as that slice's step.
+    const Case cases[] = {{"+300 cents", 1.0f, 0, 300}, {"nSliceEnd 2 at 1.25", 1.25f, 2, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const size_t frames = size_t(1.6 * k.speed * kBeats * kSlice);
+        Set(*c, 0, 0, 0);
+        const std::vector<LONG> plain = MarkerColumns(*c, sound, k.speed, frames);
+        Set(*c, 0, k.sliceEnd, k.cents);
+        const std::vector<LONG> shaped = MarkerColumns(*c, sound, k.speed, frames);
+        EXPECT_EQ(FirstStepBack(shaped, kUsable), "");
+        ASSERT_EQ(shaped.size(), plain.size());
+        // Where the step heard has got to: steps of whole frames (their ends are whole bytes),
+        // each covering its sixteenth of the cycle at the speed factor's pace.
+        const int64_t step = int64_t(k.speed * float(4 * kSlice)) / 4;
+        size_t agreeing = 0;
+        for (size_t i = 0; i < shaped.size(); ++i) {
+            const auto t = int64_t((i + 1) * kRepaintFrames);
+            const int64_t inCycle = t % (kBeats * step);
+            const double cycle =
+                inCycle == 0 ? 1.0
+                             : (double(inCycle / step) +
+                                double(inCycle % step) / (double(k.speed) * double(kSlice))) /
+                                   kBeats;
+            const auto ideal = LONG(cycle * kUsable);
+            EXPECT_NEAR(shaped[i], ideal, 1) << "frame " << i;
+            // The 0-cents marker without tails reads the bytes, and so goes astray where a
+            // step runs past its slice; everywhere else the two agree.
+            if (std::abs(plain[i] - ideal) <= 1) {
+                EXPECT_NEAR(shaped[i], plain[i], 1) << "frame " << i;
+                ++agreeing;
+            }
+        }
+        EXPECT_GT(agreeing, shaped.size() * 3 / 4);
+    }
+}
+
+TEST_F(StepShaping, AMonoLoadCarriesThePhaseOfTheStepHeard) {
+    constexpr int64_t kSlice = 4410;
+    const std::string first = Sound("first.wav", kBeats * kSlice);
+    BeatMap(first, EvenBeats(kBeats));
+    const std::string second = Sound("second.wav", kBeats * kSlice, kSecondSound);
+    BeatMap(second, EvenBeats(kBeats));
+    constexpr float kSpeed = 0.75f;
+    constexpr int64_t kStep = 3307; // 0.75 of a slice, to the whole frame below
+    struct Carried {
+        uint16_t step;
+        size_t nextJoin; // output frames from the load to the next step
+    };
+    auto carry = [&](COrvexCtrl& c, LONG cents) {
+        Set(c, 0, 0, cents);
+        c.propSpeed = kSpeed;
+        EXPECT_EQ(c.SetURL(first, framework::kVariantTrue, framework::kVariantFalse), 0);
+        c.Play();
+        Render(size_t(5 * kStep + kStep / 2)); // half-way through step 5
+        EXPECT_EQ(c.SetURL(second, framework::kVariantTrue, framework::kVariantTrue), 0);
+        const uint16_t step = c.nCurrentStep.load();
+        c.Play();
+        const std::vector<size_t> joins =
+            Joins(SourceFrames(RenderSamples(size_t(2 * kStep))), std::exp2(cents / 1200.0));
+        c.Stop();
+        return Carried{step, joins.empty() ? 0 : joins.front()};
+    };
+    auto c = NewControl();
+    const Carried plain = carry(*c, 0);
+    EXPECT_EQ(plain.step, 5);
+    EXPECT_NEAR(double(plain.nextJoin), double(kStep - kStep / 2), 2.0);
+    for (const LONG cents : {300, -300}) {
+        SCOPED_TRACE("cents " + std::to_string(cents));
+        const Carried shaped = carry(*c, cents);
+        EXPECT_EQ(shaped.step, plain.step);
+        EXPECT_NEAR(double(shaped.nextJoin), double(plain.nextJoin), 1.0);
+    }
 }
 
 } // namespace
