@@ -83,8 +83,10 @@ size_t Skip(Voice& v, size_t frames, int64_t limit) {
     return n;
 }
 
-// Magnitude of a frame over its channels.
+// Magnitude of a frame over its channels; 0 outside the sound.
 double Magnitude(const PcmSound& sound, int64_t frame) {
+    if (frame < 0 || frame >= sound.Frames())
+        return 0.0;
     double sum = 0.0;
     for (uint32_t c = 0; c < sound.channels; ++c)
         sum += std::abs(double(sound.samples[size_t(frame) * sound.channels + c]));
@@ -94,34 +96,42 @@ double Magnitude(const PcmSound& sound, int64_t frame) {
 // The largest peak in [first, last): a frame whose magnitude is at least its neighbours', or
 // the loudest frame when there is none.
 int64_t PeakIn(const PcmSound& sound, int64_t first, int64_t last) {
-    const int64_t length = sound.Frames();
     int64_t best = -1;
     int64_t loudest = first;
     double bestLevel = -1.0;
     double loudestLevel = -1.0;
+    double previous = Magnitude(sound, first - 1);
+    double m = Magnitude(sound, first);
     for (int64_t f = first; f < last; ++f) {
-        const double m = Magnitude(sound, f);
+        const double next = Magnitude(sound, f + 1);
         if (m > loudestLevel) {
             loudestLevel = m;
             loudest = f;
         }
-        const bool peak = (f == 0 || m >= Magnitude(sound, f - 1)) &&
-                          (f + 1 >= length || m >= Magnitude(sound, f + 1));
-        if (peak && m > bestLevel) {
+        if (m >= previous && m >= next && m > bestLevel) {
             bestLevel = m;
             best = f;
         }
+        previous = m;
+        m = next;
     }
     return best >= 0 ? best : loudest;
 }
 
+// Every so many frames are enough to tell a decay.
+constexpr int64_t kLevelStride = 4;
+
 double Rms(const PcmSound& sound, int64_t first, int64_t last) {
+    const uint32_t channels = sound.channels;
     double sum = 0.0;
-    const size_t from = size_t(first) * sound.channels;
-    const size_t to = size_t(last) * sound.channels;
-    for (size_t i = from; i < to; ++i)
-        sum += double(sound.samples[i]) * double(sound.samples[i]);
-    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+    size_t count = 0;
+    for (int64_t f = first; f < last; f += kLevelStride) {
+        const int16_t* p = sound.samples.data() + size_t(f) * channels;
+        for (uint32_t c = 0; c < channels; ++c)
+            sum += double(p[c]) * double(p[c]);
+        count += channels;
+    }
+    return count > 0 ? std::sqrt(sum / double(count)) : 0.0;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -132,6 +142,48 @@ void RenderSwing(const PcmSound& sound, Tail& t, float* out, size_t frames, doub
     const uint32_t channels = sound.channels;
     const uint32_t right = channels > 1 ? 1 : 0;
     const int16_t* data = sound.samples.data();
+    const bool whole = step == 1.0 && t.pos == std::floor(t.pos) && ramp.delta == 0.0;
+    if (whole) {
+        // The reader moves a whole frame at a time: runs between the turns, sample for sample.
+        auto pos = int64_t(t.pos);
+        auto gain = float(t.gain);
+        const auto back = float(t.backFactor);
+        const float l0 = float(ramp.from) * gl;
+        const float r0 = float(ramp.from) * gr;
+        size_t k = 0;
+        while (k < frames) {
+            const size_t run =
+                std::min<size_t>(frames - k, size_t(t.back ? pos - t.low + 1 : t.high - pos + 1));
+            const int16_t* p = data + size_t(pos) * channels;
+            if (t.back) {
+                for (size_t j = 0; j < run; ++j, p -= channels) {
+                    gain *= back;
+                    out[2 * (k + j)] += float(p[0]) * gain * l0;
+                    out[2 * (k + j) + 1] += float(p[right]) * gain * r0;
+                }
+                pos -= int64_t(run);
+                if (pos < t.low) {
+                    pos = 2 * t.low - pos;
+                    t.back = false;
+                }
+            } else {
+                for (size_t j = 0; j < run; ++j, p += channels) {
+                    out[2 * (k + j)] += float(p[0]) * gain * l0;
+                    out[2 * (k + j) + 1] += float(p[right]) * gain * r0;
+                }
+                pos += int64_t(run);
+                if (pos > t.high) {
+                    pos = 2 * t.high - pos;
+                    t.back = true;
+                }
+            }
+            pos = std::clamp(pos, t.low, t.high);
+            k += run;
+        }
+        t.pos = double(pos);
+        t.gain = double(gain);
+        return;
+    }
     for (size_t k = 0; k < frames; ++k) {
         if (t.back)
             t.gain *= t.backFactor;
