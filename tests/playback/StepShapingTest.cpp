@@ -119,6 +119,32 @@ TEST_F(StepShaping, DefaultsAndABackToDefaultPlayExactlyAsBefore) {
         EXPECT_EQ(FirstDifference(Render(want.Size()), want.Frames()), "");
         c->Stop();
     }
+
+    // A slice order: the first slice twice and the third twice, on an uneven grid.
+    const std::string ordered = Sound("ordered.wav", 4 * 1000);
+    BeatMap(ordered, EvenBeats(4));
+    BeatMap(ordered, {0, 200, 300, 600, 800}, "xp2");
+    Companion(ordered, "xp3", "100 0 0 2 2");
+    c->propSpeed = 1.0f;
+    ASSERT_EQ(c->SetURL(ordered, framework::kVariantTrue, framework::kVariantFalse), 0);
+    ASSERT_TRUE(c->bSliceOrder);
+    Set(*c, 20, 1, -700);
+    c->Play();
+    Render(4000 + 1000 + 300); // into the second step of the second pass
+    Set(*c, 0, 0, 0);
+    // The transposed step ends within a frame of where it would have; from the next on, the
+    // plain steps exactly.
+    std::vector<int64_t> got = Render(200 + 4000 + 2500 + 2);
+    const auto next = std::find(got.begin() + 199, got.begin() + 202, 2000);
+    ASSERT_NE(next, got.begin() + 202);
+    got.erase(got.begin(), next);
+    got.resize(4000 + 2500);
+    const Expected want =
+        Expected()
+            .Run(2000, 1500)
+            .Run(2000, 1000)
+            .Then(Expected().Run(0, 1000).Run(0, 500).Run(2000, 1500).Run(2000, 1000));
+    EXPECT_EQ(FirstDifference(got, want.Frames()), "");
 }
 
 TEST_F(StepShaping, JoinFadesSmoothEveryJumpAndChangeNothingOutsideThem) {
