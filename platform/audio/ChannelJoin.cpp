@@ -97,27 +97,30 @@ int64_t Channel::JoinBoundary() const {
 // One block of joined sound: the reader's own material, shaped, fading in under the material
 // the last jump left behind, which fades out.
 size_t Channel::MixJoined(float* mix, size_t frames, int64_t limit) {
-    size_t n = std::min(frames, kJoinBlockFrames);
-    Ramp in;
-    if (join_.Fading()) {
-        n = std::min(n, size_t(join_.fadeFrames - join_.fadeDone));
-        in = {double(join_.fadeDone) / double(join_.fadeFrames), 1.0 / double(join_.fadeFrames)};
-    }
-    float* block = joinScratch_.data();
-    std::fill(block, block + 2 * n, 0.0f);
     float gl, gr;
     GainsAt(0, gl, gr);
-
     Voice self{frame_, frac_, step_, join_.tail, loop_};
+    if (!join_.Fading()) {
+        // The reader's own material alone goes straight into the mix.
+        const size_t made = RenderVoice(sound_, self, mix, frames, limit, EndRamp(), {}, gl, gr);
+        frame_ = self.frame;
+        frac_ = self.frac;
+        join_.tail = self.tail;
+        return made;
+    }
+    const size_t n =
+        std::min({frames, kJoinBlockFrames, size_t(join_.fadeFrames - join_.fadeDone)});
+    const Ramp in{double(join_.fadeDone) / double(join_.fadeFrames),
+                  1.0 / double(join_.fadeFrames)};
+    float* block = joinScratch_.data();
+    std::fill(block, block + 2 * n, 0.0f);
     const size_t made = RenderVoice(sound_, self, block, n, limit, EndRamp(), in, gl, gr);
     frame_ = self.frame;
     frac_ = self.frac;
     join_.tail = self.tail;
-    if (join_.Fading()) {
-        RenderVoice(sound_, join_.outgoing, block, made, kNeverFrame, 0, {1.0 - in.from, -in.delta},
-                    gl, gr);
-        join_.fadeDone += int64_t(made);
-    }
+    RenderVoice(sound_, join_.outgoing, block, made, kNeverFrame, 0, {1.0 - in.from, -in.delta}, gl,
+                gr);
+    join_.fadeDone += int64_t(made);
     for (size_t i = 0; i < 2 * made; ++i)
         mix[i] += block[i];
     return made;

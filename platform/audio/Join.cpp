@@ -14,7 +14,7 @@ constexpr double kFracScale = 1.0 / 4294967296.0;
 // The material an extension swings over: the slice's last tens of milliseconds, and never
 // more than half of the slice, so that its own attack stays out.
 constexpr double kGrainSeconds = 0.03;
-// Turns are made at a peak found within this much of either end of the grain, where the
+// Turns are made at the peak nearest either end of the grain (within this much), where the
 // waveform's slope is nought and swinging back leaves no corner.
 constexpr double kTurnSeconds = 0.005;
 // Below this the grain is too short to swing over, and the tail gates instead.
@@ -32,8 +32,7 @@ void Advance(int64_t& frame, uint32_t& frac, uint64_t step) {
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-float SampleOf(const PcmSound& sound, int64_t frame, uint32_t channel, bool wraps) {
-    const int64_t length = sound.Frames();
+float SampleOf(const PcmSound& sound, int64_t length, int64_t frame, uint32_t channel, bool wraps) {
     if (frame < 0 || frame >= length) {
         if (!wraps || length == 0)
             return 0.0f;
@@ -47,19 +46,21 @@ float SampleOf(const PcmSound& sound, int64_t frame, uint32_t channel, bool wrap
 // Mixing thread: no allocation, no I/O, no waiting.
 // The sound at a voice's reader: the frame itself at a whole position (so a joined copy stays
 // exact), else the same cubic interpolation as the mixer's.
-void MaterialAt(const PcmSound& sound, const Voice& v, uint32_t right, float& l, float& r) {
+void MaterialAt(const PcmSound& sound, int64_t length, const Voice& v, uint32_t right, float& l,
+                float& r) {
+    const bool wraps = v.wrapsPastEnd;
     if (v.frac == 0) {
-        l = SampleOf(sound, v.frame, 0, v.wrapsPastEnd);
-        r = SampleOf(sound, v.frame, right, v.wrapsPastEnd);
+        l = SampleOf(sound, length, v.frame, 0, wraps);
+        r = SampleOf(sound, length, v.frame, right, wraps);
         return;
     }
     const CubicWeights w(float(double(v.frac) * kFracScale));
-    const bool wraps = v.wrapsPastEnd;
-    l = w.Apply(SampleOf(sound, v.frame - 1, 0, wraps), SampleOf(sound, v.frame, 0, wraps),
-                SampleOf(sound, v.frame + 1, 0, wraps), SampleOf(sound, v.frame + 2, 0, wraps));
-    r = w.Apply(SampleOf(sound, v.frame - 1, right, wraps), SampleOf(sound, v.frame, right, wraps),
-                SampleOf(sound, v.frame + 1, right, wraps),
-                SampleOf(sound, v.frame + 2, right, wraps));
+    auto at = [&](int64_t frame, uint32_t channel) {
+        return SampleOf(sound, length, frame, channel, wraps);
+    };
+    l = w.Apply(at(v.frame - 1, 0), at(v.frame, 0), at(v.frame + 1, 0), at(v.frame + 2, 0));
+    r = w.Apply(at(v.frame - 1, right), at(v.frame, right), at(v.frame + 1, right),
+                at(v.frame + 2, right));
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -84,42 +85,41 @@ size_t Skip(Voice& v, size_t frames, int64_t limit) {
 }
 
 // Magnitude of a frame over its channels; 0 outside the sound.
-double Magnitude(const PcmSound& sound, int64_t frame) {
-    if (frame < 0 || frame >= sound.Frames())
-        return 0.0;
-    double sum = 0.0;
+int32_t Magnitude(const PcmSound& sound, int64_t length, int64_t frame) {
+    if (frame < 0 || frame >= length)
+        return 0;
+    const int16_t* p = sound.samples.data() + size_t(frame) * sound.channels;
+    int32_t sum = 0;
     for (uint32_t c = 0; c < sound.channels; ++c)
-        sum += std::abs(double(sound.samples[size_t(frame) * sound.channels + c]));
+        sum += std::abs(int32_t(p[c]));
     return sum;
 }
 
-// The largest peak in [first, last): a frame whose magnitude is at least its neighbours', or
-// the loudest frame when there is none.
-int64_t PeakIn(const PcmSound& sound, int64_t first, int64_t last) {
-    int64_t best = -1;
-    int64_t loudest = first;
-    double bestLevel = -1.0;
-    double loudestLevel = -1.0;
-    double previous = Magnitude(sound, first - 1);
-    double m = Magnitude(sound, first);
-    for (int64_t f = first; f < last; ++f) {
-        const double next = Magnitude(sound, f + 1);
+// The peak nearest `from` (a frame whose magnitude is at least its neighbours'), looking
+// `direction` (+1 or -1) for at most `window` frames; the loudest of those without one.
+int64_t PeakFrom(const PcmSound& sound, int64_t from, int direction, int64_t window) {
+    const int64_t length = sound.Frames();
+    int64_t loudest = from;
+    int32_t loudestLevel = -1;
+    int32_t behind = Magnitude(sound, length, from - direction);
+    int32_t m = Magnitude(sound, length, from);
+    for (int64_t k = 0; k < window; ++k) {
+        const int64_t f = from + direction * k;
+        const int32_t ahead = Magnitude(sound, length, f + direction);
+        if (m >= behind && m >= ahead)
+            return f;
         if (m > loudestLevel) {
             loudestLevel = m;
             loudest = f;
         }
-        if (m >= previous && m >= next && m > bestLevel) {
-            bestLevel = m;
-            best = f;
-        }
-        previous = m;
-        m = next;
+        behind = m;
+        m = ahead;
     }
-    return best >= 0 ? best : loudest;
+    return loudest;
 }
 
 // Every so many frames are enough to tell a decay.
-constexpr int64_t kLevelStride = 4;
+constexpr int64_t kLevelStride = 8;
 
 double Rms(const PcmSound& sound, int64_t first, int64_t last) {
     const uint32_t channels = sound.channels;
@@ -240,8 +240,8 @@ Tail MakeTail(const PcmSound& sound, TailMode mode, int64_t from, int64_t end, i
         std::max<int64_t>(1, std::min<int64_t>(std::llround(kTurnSeconds * rate), grain / 4));
     Tail t;
     t.mode = TailMode::Extend;
-    t.high = PeakIn(sound, end - window, end);
-    t.low = PeakIn(sound, end - grain, end - grain + window);
+    t.high = PeakFrom(sound, end - 1, -1, window);
+    t.low = PeakFrom(sound, end - grain, +1, window);
     if (t.high - t.low < 2)
         return Gate(from, end, gateFrames);
 
@@ -282,8 +282,29 @@ size_t RenderVoice(const PcmSound& sound, Voice& v, float* out, size_t frames, i
                             {ramp.from + double(i) * ramp.delta, ramp.delta}, left, right);
             return i + n;
         }
+        if (v.frac == 0 && v.step == kUnitStep && v.frame >= 0) {
+            // Whole frames of plain material up to the next thing that shapes them: copied
+            // under the ramp alone.
+            int64_t stop = std::min({limit, v.tail.Boundary(), length});
+            if (endRamp > 0)
+                stop = std::min(stop, length - endRamp);
+            if (stop > v.frame) {
+                const size_t run = std::min(frames - i, size_t(stop - v.frame));
+                const int16_t* p = sound.samples.data() + size_t(v.frame) * sound.channels;
+                for (size_t j = 0; j < run; ++j, p += sound.channels) {
+                    const auto g = float(ramp.from + double(i + j) * ramp.delta);
+                    out[2 * (i + j)] += float(p[0]) * g * left;
+                    out[2 * (i + j) + 1] += float(p[rightChannel]) * g * right;
+                }
+                i += run;
+                v.frame += int64_t(run);
+                if (v.frame >= limit)
+                    break;
+                continue;
+            }
+        }
         float l, r;
-        MaterialAt(sound, v, rightChannel, l, r);
+        MaterialAt(sound, length, v, rightChannel, l, r);
         double g = ramp.from + double(i) * ramp.delta;
         const double at = double(v.frame) + double(v.frac) * kFracScale;
         if (v.tail.mode == TailMode::Gate && at >= double(v.tail.Boundary()))
