@@ -331,6 +331,29 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
             GainsAt(int64_t(i), gl, gr);
         if (rateSliding)
             step = StepFor(rateSlide_.ValueAt(rateSlide_.done + int64_t(i)));
+#if defined(__SSE2__)
+        if (!kVaryingGain && !rateSliding && channels == 2 && i + 4 <= frames && frame >= 1) {
+            // Four frames in one go when all of them lie inside the sound and before the limit.
+            int64_t first[4];
+            float t4[4];
+            int64_t f = frame;
+            uint32_t fr = frac;
+            for (int k = 0; k < 4; ++k) {
+                first[k] = f - 1;
+                t4[k] = float(fr) * kFracScale;
+                const uint64_t advanced = uint64_t(fr) + (step & (kUnitStep - 1));
+                f += int64_t(step >> 32) + int64_t(advanced >> 32);
+                fr = uint32_t(advanced);
+            }
+            if (first[3] + 1 < interiorEnd && f < limit) {
+                MixCubicStereo4(data, first, _mm_loadu_ps(t4), gl, gr, mix + 2 * i);
+                i += 4;
+                frame = f;
+                frac = fr;
+                continue;
+            }
+        }
+#endif
         const float t = float(frac) * kFracScale;
         const bool interior = frame >= 1 && frame < interiorEnd;
 #if defined(__SSE2__)
