@@ -188,6 +188,20 @@ TEST_F(StepShaping, JoinFadesSmoothEveryJumpAndChangeNothingOutsideThem) {
     }
 }
 
+// At 1.0 every jump lands on the frame the reader is at, and the loop's last step ends on the
+// recording's end, where reading on is reading from the start: a linear crossfade of a sound
+// with itself is the sound, so the fades change nothing at all.
+TEST_F(StepShaping, FadesOfAJumpOntoWhereTheReaderIsChangeNothing) {
+    const std::string sound =
+        Loop("sine.wav", testsupport::Sine(kBeats * kSineSlice, 2, kRate, kSineHz, kSineAmplitude));
+    const size_t frames = size_t(2.5 * kBeats * kSineSlice);
+    auto c = NewControl();
+    Set(*c, 0, 0, 0);
+    const std::vector<int16_t> cut = Play(*c, sound, 1.0f, frames);
+    Set(*c, 50, 0, 0);
+    EXPECT_EQ(Play(*c, sound, 1.0f, frames), cut);
+}
+
 // Strokes that start exactly at the slice starts and decay: a sine under an exponential.
 constexpr int64_t kStrokeSlice = 4410;
 constexpr double kStrokeHz = 330.0;
