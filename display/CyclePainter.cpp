@@ -69,11 +69,18 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
     const double b = SoundFraction();
     // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
     const double factor = double(SpeedFactor());
-    beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
-    const double g =
-        beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
-    DisplayOrderPos = cursor.DisplayOrderPos;
-    LastDrawnPos = cursor.LastDrawnPos;
+    double g;
+    // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
+    if (const auto heard = HeardRetimedStep(factor)) {
+        DisplayOrderPos = heard->step;
+        LastDrawnPos = float(b);
+        g = heard->grid;
+    } else {
+        beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
+        g = beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
+        DisplayOrderPos = cursor.DisplayOrderPos;
+        LastDrawnPos = cursor.LastDrawnPos;
+    }
     double c = g * double(nLoops);
     if (!std::isfinite(c))
         c = 0.0;
