@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,7 +149,14 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
         return BASS_ERROR_FILEFORM;
     VirtualFile source{fd, sf_count_t(st.st_size)};
     SF_VIRTUAL_IO io{&VirtualLength, &VirtualSeek, &VirtualRead, &VirtualWrite, &VirtualTell};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &source));
+    std::unique_ptr<SNDFILE, SndfileCloser> file;
+    {
+        // libsndfile writes the outcome of every open into buffers of its own, one for the
+        // whole process: opens go one at a time, reading does not.
+        static std::mutex opening;
+        std::lock_guard<std::mutex> guard(opening);
+        file.reset(sf_open_virtual(&io, SFM_READ, &info, &source));
+    }
     if (!file)
         return BASS_ERROR_FILEFORM;
     const int major = info.format & SF_FORMAT_TYPEMASK;
