@@ -5,8 +5,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,11 +60,9 @@ sf_count_t StoredBytes(int subtype) {
 }
 
 // A header may claim any length; it is believed when the file is large enough to hold it.
-bool FileHolds(int fd, sf_count_t frames, sf_count_t channels, int subtype) {
-    struct stat st {};
+bool FileHolds(sf_count_t fileBytes, sf_count_t frames, sf_count_t channels, int subtype) {
     const sf_count_t bytes = StoredBytes(subtype);
-    return bytes > 0 && frames > 0 && fstat(fd, &st) == 0 &&
-           frames <= st.st_size / channels / bytes;
+    return bytes > 0 && frames > 0 && frames <= fileBytes / channels / bytes;
 }
 
 uint32_t ContainerType(int major) {
@@ -92,15 +93,70 @@ int16_t FloatToSample(float x) {
     return int16_t(scaled);
 }
 
+// libsndfile reads the caller's file through these, by position, and so never holds its
+// descriptor: given the descriptor itself, it closes it when it refuses the file, whatever it was
+// asked, and the caller's own close then hits whatever file another thread opened meanwhile.
+struct VirtualFile {
+    int fd;
+    sf_count_t size;
+    sf_count_t at = 0;
+};
+
+sf_count_t VirtualLength(void* user) {
+    return static_cast<VirtualFile*>(user)->size;
+}
+
+sf_count_t VirtualSeek(sf_count_t offset, int whence, void* user) {
+    auto* file = static_cast<VirtualFile*>(user);
+    const sf_count_t from = whence == SEEK_CUR ? file->at : whence == SEEK_END ? file->size : 0;
+    if ((offset > 0 && from > INT64_MAX - offset) || from + offset < 0)
+        return -1;
+    file->at = from + offset;
+    return file->at;
+}
+
+sf_count_t VirtualRead(void* to, sf_count_t bytes, void* user) {
+    auto* file = static_cast<VirtualFile*>(user);
+    sf_count_t done = 0;
+    while (done < bytes) {
+        const ssize_t got =
+            ::pread(file->fd, static_cast<char*>(to) + done, size_t(bytes - done), off_t(file->at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+        file->at += got;
+    }
+    return done;
+}
+
+sf_count_t VirtualWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t VirtualTell(void* user) {
+    return static_cast<VirtualFile*>(user)->at;
+}
+
 } // namespace
 
 int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     isMpeg = false;
     SF_INFO info{};
-    if (::lseek(fd, 0, SEEK_SET) != 0)
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
         return BASS_ERROR_FILEFORM;
-    // The caller keeps the descriptor.
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    VirtualFile source{fd, sf_count_t(st.st_size)};
+    SF_VIRTUAL_IO io{&VirtualLength, &VirtualSeek, &VirtualRead, &VirtualWrite, &VirtualTell};
+    std::unique_ptr<SNDFILE, SndfileCloser> file;
+    {
+        // libsndfile writes the outcome of every open into buffers of its own, one for the
+        // whole process: opens go one at a time, reading does not.
+        static std::mutex opening;
+        std::lock_guard<std::mutex> guard(opening);
+        file.reset(sf_open_virtual(&io, SFM_READ, &info, &source));
+    }
     if (!file)
         return BASS_ERROR_FILEFORM;
     const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -123,7 +179,7 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     // Sized once from the header when the file's size confirms it, so the samples are written
     // in place and every page is touched once. Otherwise reading decides, and the buffer grows
     // by moving its pages, never by copying samples.
-    const bool sized = FileHolds(fd, info.frames, channels, subtype);
+    const bool sized = FileHolds(source.size, info.frames, channels, subtype);
     // 16-bit data goes straight into place in one read; float data through a chunk buffer.
     const sf_count_t chunkFrames = sized && !isFloat ? info.frames : kChunkFrames;
 
