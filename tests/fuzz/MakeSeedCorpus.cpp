@@ -25,11 +25,18 @@ std::string WithNotes(const MidiTrack& notes) {
     return MidiWriter().Track(MidiTrack().Tempo(0).EndOfTrack()).Track(notes).Bytes();
 }
 
-// A tiny sound keeps every execution of the load fast: 1600 frames, four beats of 400, at the
-// output rate unless a seed asks for resampling.
+// A tiny sound keeps every execution of the load fast: 1600 frames, at the output rate unless a
+// seed asks for resampling, cut into four beats of 400 or sixteen of 100.
 constexpr uint32_t kSoundRate = 44100;
 constexpr int64_t kSoundFrames = 1600;
 const std::vector<uint32_t> kFourBeats = {0, 120, 240, 360, 480};
+
+std::vector<uint32_t> EvenBeats(uint32_t beats) {
+    std::vector<uint32_t> times;
+    for (uint32_t k = 0; k <= beats; ++k)
+        times.push_back(k * 30);
+    return times;
+}
 
 std::string TinyWav(const testsupport::WavFormat& format) {
     return testsupport::WavBytes(format, testsupport::TimeCode(kSoundFrames, format.channels));
@@ -59,7 +66,10 @@ std::vector<std::string> LoadSeeds() {
     const std::string resampled = TinyWav({.rate = 22050, .channels = 1});
     const std::string mp3 = TinyMp3();
     const std::string beats = BeatMapFile(kFourBeats);
+    const std::string sixteen = BeatMapFile(EvenBeats(16));
     const std::string thirds = BeatMapFile({0, 160, 320, 480});
+    // Eight play steps of uneven lengths, for a slice order of eight.
+    const std::string eightSteps = BeatMapFile({0, 40, 120, 150, 240, 250, 330, 420, 480});
     const std::string rejected = "MThx" + beats.substr(4);
     struct Load {
         fuzz::LoadSettings settings;
@@ -74,6 +84,10 @@ std::vector<std::string> LoadSeeds() {
         {{kLoop | kPlay, 0, 40, 0}, {resampled, none, beats}},
         {{kLoop | kPlay | kReloadMono, 128, 64, 1},
          {stereo, none, beats, none, thirds, "T 6400 120 3 1 2 0", "0 100 0 0 1 40"}},
+        {{kLoop | kPlay | kReloadMono, 170, 20, 0},
+         {stereo, none, sixteen, none, eightSteps, "T 6400 150 15 3 8 1 12 0 4 9",
+          "0 100 0 0 2 30 6 80"}},
+        {{kLoop | kPlay, 90, 50, 3}, {wav, none, sixteen, none, none, none, "1 4 0.5"}},
         {{kPlay, 0, 64, 0}, {none, mp3, beats}},
         {{kLoop | kPlay, 200, 16, 1},
          {TinyWav({.rate = 8000, .channels = 1, .encoding = WavEncoding::Pcm8}), none, none, beats,
