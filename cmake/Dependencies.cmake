@@ -22,3 +22,12 @@ function(orvex_add_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Test cases of `target` matching the gtest `filter` run again as an unprivileged user when the
+# suite runs as root, since root reads and writes through file and folder permissions.
+function(orvex_add_unprivileged_test name target filter)
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/control/run-unprivileged.sh $<TARGET_FILE:${target}>
+            --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()

@@ -11,6 +11,12 @@
 
 namespace {
 constexpr size_t kExtensionLength = 3;
+
+// What the report says of a companion file that did not open; the lookup treats both alike.
+COrvexCtrl::CompanionStatus NotOpened(const std::string& path) {
+    return framework::File::Missing(path) ? COrvexCtrl::CompanionStatus::Absent
+                                          : COrvexCtrl::CompanionStatus::Unreadable;
+}
 } // namespace
 
 std::string COrvexCtrl::CompanionBase() const {
@@ -53,7 +59,7 @@ void COrvexCtrl::ReadAdjustmentFile() {
     report.path = CompanionBase() + "xpa";
     framework::File file;
     if (!file.Open(report.path)) {
-        report.status = CompanionStatus::Absent;
+        report.status = NotOpened(report.path);
         return;
     }
     report.bytes = file.GetLength();
@@ -84,11 +90,11 @@ void COrvexCtrl::ReadCompanionFiles() {
     companionReport.xp3.path = base + "xp3";
 
     // Opens one MIDI map and reads it; false when the map is to count as absent (it did not
-    // open, or it holds no note-on after time 0).
+    // open, whatever the reason, or it holds no note-on after time 0).
     auto readMap = [this](CompanionFileReport& report, float* map, bool primary) {
         framework::File file;
         if (!file.Open(report.path)) {
-            report.status = CompanionStatus::Absent;
+            report.status = NotOpened(report.path);
             return false;
         }
         report.bytes = file.GetLength();
@@ -115,7 +121,7 @@ void COrvexCtrl::ReadCompanionFiles() {
 
     framework::File orderFile;
     if (!orderFile.Open(companionReport.xp3.path)) {
-        companionReport.xp3.status = CompanionStatus::Absent;
+        companionReport.xp3.status = NotOpened(companionReport.xp3.path);
         return;
     }
     companionReport.xp3.bytes = orderFile.GetLength();

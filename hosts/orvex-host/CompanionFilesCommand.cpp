@@ -19,6 +19,8 @@ const char* StatusName(COrvexCtrl::CompanionStatus status) {
         return "not tried";
     case COrvexCtrl::CompanionStatus::Absent:
         return "absent";
+    case COrvexCtrl::CompanionStatus::Unreadable:
+        return "unreadable";
     case COrvexCtrl::CompanionStatus::Read:
         return "read";
     case COrvexCtrl::CompanionStatus::Rejected:
@@ -58,8 +60,10 @@ void IntArray(JsonWriter& json, const char* key, const uint16_t* values, size_t 
 
 void WriteFile(JsonWriter& json, const char* key, const COrvexCtrl::CompanionFileReport& file) {
     json.BeginObject(key).String("path", file.path).String("status", StatusName(file.status));
+    // Only a file that opened has a length to give.
     if (file.status != COrvexCtrl::CompanionStatus::NotTried &&
-        file.status != COrvexCtrl::CompanionStatus::Absent)
+        file.status != COrvexCtrl::CompanionStatus::Absent &&
+        file.status != COrvexCtrl::CompanionStatus::Unreadable)
         json.UInt("bytes", file.bytes);
     json.EndObject();
 }

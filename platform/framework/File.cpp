@@ -2,6 +2,7 @@
 
 #include "platform/shell/RegularFile.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace framework {
@@ -34,6 +35,11 @@ std::vector<uint8_t> File::ReadAll() {
     bytes.resize(size_t(GetLength()));
     bytes.resize(Read(bytes.data(), bytes.size()));
     return bytes;
+}
+
+bool File::Missing(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 void File::Close() {

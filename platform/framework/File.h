@@ -25,6 +25,11 @@ public:
     std::vector<uint8_t> ReadAll();
     void Close();
 
+    // Whether nothing at all goes by `path`, a link followed (a link to nothing is missing). A
+    // file that does not open may still be there: without read permission, or behind a folder
+    // that may not be searched.
+    static bool Missing(const std::string& path);
+
 private:
     std::FILE* file_ = nullptr;
 };

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,6 +250,133 @@ TEST(CompanionFiles, SuccessiveLoadsKeepWhatTheyDoNotRewrite) {
     EXPECT_EQ(ctrl->SliceOrder[3], 3);
     EXPECT_EQ(ctrl->AltBeatMap[1], float(640.0 / 1920));
     EXPECT_EQ(ctrl->nGridSteps, 2);
+}
+
+// How a companion file is kept from being read. Permissions bind only a user they apply to: the
+// suite runs these cases again as an unprivileged user when it runs as root.
+enum class Hostile { NoReadPermission, Folder, LinkToUnreadable, LinkToNothing };
+
+struct UnreadableCase {
+    const char* name;
+    std::map<std::string, std::string> files; // extension -> contents
+    std::string extension;                    // the one made hostile
+    Hostile how;
+    Status reported;
+};
+
+std::vector<UnreadableCase> UnreadableCases() {
+    const std::map<std::string, std::string> all = {{"xpp", kQuarters},
+                                                    {"mid", kHalves},
+                                                    {"xp2", kThirds},
+                                                    {"xp3", kOrder},
+                                                    {"xpa", "0 100 0 0 1 40"}};
+    const Status U = Status::Unreadable;
+    return {
+        {"xpp without read permission: mid instead", all, "xpp", Hostile::NoReadPermission, U},
+        {"xpp a folder", all, "xpp", Hostile::Folder, U},
+        {"mid a link to a file it may not read",
+         {{"mid", kHalves}, {"xp2", kThirds}},
+         "mid",
+         Hostile::LinkToUnreadable,
+         U},
+        {"xp2 without read permission: no xp3", all, "xp2", Hostile::NoReadPermission, U},
+        {"xp3 without read permission: no slice order", all, "xp3", Hostile::NoReadPermission, U},
+        {"xp3 a folder", all, "xp3", Hostile::Folder, U},
+        {"xpa without read permission: no adjustment", all, "xpa", Hostile::NoReadPermission, U},
+        {"xpa a folder", all, "xpa", Hostile::Folder, U},
+        {"xpp a link to nothing is absent", all, "xpp", Hostile::LinkToNothing, Status::Absent},
+    };
+}
+
+void MakeHostile(const std::string& path, const std::string& contents, Hostile how) {
+    switch (how) {
+    case Hostile::NoReadPermission:
+        testsupport::WriteFile(path, contents);
+        chmod(path.c_str(), 0);
+        break;
+    case Hostile::Folder:
+        std::filesystem::create_directory(path);
+        break;
+    case Hostile::LinkToUnreadable:
+        testsupport::WriteFile(path + ".target", contents);
+        chmod((path + ".target").c_str(), 0);
+        std::filesystem::create_symlink(path + ".target", path);
+        break;
+    case Hostile::LinkToNothing:
+        std::filesystem::create_symlink(path + ".nowhere", path);
+        break;
+    }
+}
+
+std::vector<COrvexCtrl::CompanionFileReport> Reports(const COrvexCtrl& c) {
+    const COrvexCtrl::CompanionReport& r = c.companionReport;
+    return {r.xpp, r.mid, r.xp2, r.xp3, r.xpa};
+}
+
+// Everything a load leaves in the record, field by field.
+void ExpectSameLoad(const COrvexCtrl& got, const COrvexCtrl& want) {
+    const size_t n = COrvexCtrl::kMapEntries;
+    EXPECT_EQ(Prefix(got.BeatMap, n), Prefix(want.BeatMap, n)) << "BeatMap";
+    EXPECT_EQ(Prefix(got.AltBeatMap, n), Prefix(want.AltBeatMap, n)) << "AltBeatMap";
+    EXPECT_EQ(Prefix(got.SliceOrder, n), Prefix(want.SliceOrder, n)) << "SliceOrder";
+    EXPECT_EQ(got.bSliceOrder, want.bSliceOrder);
+    EXPECT_EQ(got.nSourceBytes, want.nSourceBytes);
+    EXPECT_EQ(got.fMaxSpeed, want.fMaxSpeed);
+    EXPECT_EQ(got.m_altSoundFilename, want.m_altSoundFilename);
+    EXPECT_EQ(got.nSnapDivisions, want.nSnapDivisions);
+    EXPECT_EQ(got.fSnapThreshold, want.fSnapThreshold);
+    EXPECT_EQ(got.nAdjustScale, want.nAdjustScale);
+    EXPECT_EQ(got.nAdjustLast, want.nAdjustLast);
+    EXPECT_EQ(Prefix(got.AdjustIndex, n), Prefix(want.AdjustIndex, n)) << "AdjustIndex";
+    EXPECT_EQ(Prefix(got.AdjustValue, n), Prefix(want.AdjustValue, n)) << "AdjustValue";
+    EXPECT_EQ(Prefix(got.SliceStarts, n), Prefix(want.SliceStarts, n)) << "SliceStarts";
+    EXPECT_EQ(Prefix(got.SliceGrid, n), Prefix(want.SliceGrid, n)) << "SliceGrid";
+    EXPECT_EQ(got.nSourceSlices, want.nSourceSlices);
+    EXPECT_EQ(got.nGridSteps, want.nGridSteps);
+    EXPECT_EQ(got.bVariable, want.bVariable);
+}
+
+// A file that is there but cannot be read is reported as such, and loads exactly as if it were
+// not there at all: the same load is made again once it is gone.
+TEST(CompanionFiles, UnreadableFilesLoadAsAbsentOnes) {
+    for (const UnreadableCase& c : UnreadableCases()) {
+        SCOPED_TRACE(c.name);
+        const bool permissions =
+            c.how == Hostile::NoReadPermission || c.how == Hostile::LinkToUnreadable;
+        if (permissions && geteuid() == 0) {
+            std::cout << "not as root, which reads through file permissions: " << c.name << "\n";
+            continue;
+        }
+        testsupport::TempDir dir;
+        const std::string hostile = dir.File("teen." + c.extension);
+        for (const auto& [extension, contents] : c.files) {
+            if (extension == c.extension)
+                MakeHostile(hostile, contents, c.how);
+            else
+                testsupport::WriteFile(dir.File("teen." + extension), contents);
+        }
+        auto withFile = std::make_unique<COrvexCtrl>();
+        LeaveAPreviousSound(*withFile);
+        LoadTables(*withFile, dir.File("teen.wav"));
+
+        std::filesystem::remove(hostile);
+        auto without = std::make_unique<COrvexCtrl>();
+        LeaveAPreviousSound(*without);
+        LoadTables(*without, dir.File("teen.wav"));
+
+        const auto got = Reports(*withFile);
+        const auto want = Reports(*without);
+        for (size_t k = 0; k < got.size(); ++k) {
+            SCOPED_TRACE(got[k].path);
+            const bool isHostile = got[k].path == hostile;
+            EXPECT_EQ(got[k].status, isHostile ? c.reported : want[k].status);
+            if (isHostile) {
+                EXPECT_EQ(want[k].status, Status::Absent);
+            }
+            EXPECT_EQ(got[k].bytes, want[k].bytes);
+        }
+        ExpectSameLoad(*withFile, *without);
+    }
 }
 
 TEST(CompanionFiles, NamesReplaceTheLastThreeCharacters) {

@@ -2,9 +2,14 @@
 // builders of the tests.
 
 #include "tests/fuzz/JsonWriterProgram.h"
+#include "tests/fuzz/LoadInput.h"
 #include "tests/support/MidiWriter.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -60,8 +65,87 @@ std::string WithNotes(const MidiTrack& notes) {
     return MidiWriter().Track(MidiTrack().Tempo(0).EndOfTrack()).Track(notes).Bytes();
 }
 
+// A tiny sound keeps every execution of the load fast: 1600 frames, at the output rate unless a
+// seed asks for resampling, cut into four beats of 400 or sixteen of 100.
+constexpr uint32_t kSoundRate = 44100;
+constexpr int64_t kSoundFrames = 1600;
+const std::vector<uint32_t> kFourBeats = {0, 120, 240, 360, 480};
+
+std::vector<uint32_t> EvenBeats(uint32_t beats) {
+    std::vector<uint32_t> times;
+    for (uint32_t k = 0; k <= beats; ++k)
+        times.push_back(k * 30);
+    return times;
+}
+
+std::string TinyWav(const testsupport::WavFormat& format) {
+    return testsupport::WavBytes(format, testsupport::TimeCode(kSoundFrames, format.channels));
+}
+
+// The same sound as an MP3, made with lame as the tests make theirs.
+std::string TinyMp3() {
+    testsupport::TempDir dir;
+    const std::string wav = dir.File("tiny.wav");
+    const std::string mp3 = dir.File("tiny.mp3");
+    testsupport::WriteWav(wav, {.rate = kSoundRate, .channels = 1},
+                          testsupport::Sine(kSoundFrames, 1, kSoundRate, 441.0, 8000.0));
+    const std::string command = "lame --quiet -b 32 '" + wav + "' '" + mp3 + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "orvex_fuzz_seeds: lame could not make the MP3 seed\n";
+        std::exit(1);
+    }
+    return testsupport::ReadFile(mp3);
+}
+
+// Loads of one sound: which of its files are there and how the control is set.
+std::vector<std::string> LoadSeeds() {
+    using fuzz::kLoop, fuzz::kPlay, fuzz::kReloadMono;
+    using testsupport::WavEncoding;
+    const std::string wav = TinyWav({.channels = 1});
+    const std::string stereo = TinyWav({.channels = 2});
+    const std::string resampled = TinyWav({.rate = 22050, .channels = 1});
+    const std::string mp3 = TinyMp3();
+    const std::string beats = BeatMapFile(kFourBeats);
+    const std::string sixteen = BeatMapFile(EvenBeats(16));
+    const std::string thirds = BeatMapFile({0, 160, 320, 480});
+    // Eight play steps of uneven lengths, for a slice order of eight.
+    const std::string eightSteps = BeatMapFile({0, 40, 120, 150, 240, 250, 330, 420, 480});
+    const std::string rejected = "MThx" + beats.substr(4);
+    struct Load {
+        fuzz::LoadSettings settings;
+        // wav, mp3, xpp, mid, xp2, xp3, xpa
+        std::array<std::optional<std::string>, fuzz::kLoadFiles> files;
+    };
+    const std::optional<std::string> none;
+    const Load loads[] = {
+        {{}, {}},
+        {{}, {wav}},
+        {{}, {stereo, none, beats}},
+        {{kLoop | kPlay, 0, 40, 0}, {resampled, none, beats}},
+        {{kLoop | kPlay | kReloadMono, 128, 64, 1},
+         {stereo, none, beats, none, thirds, "T 6400 120 3 1 2 0", "0 100 0 0 1 40"}},
+        {{kLoop | kPlay | kReloadMono, 170, 20, 0},
+         {stereo, none, sixteen, none, eightSteps, "T 6400 150 15 3 8 1 12 0 4 9",
+          "0 100 0 0 2 30 6 80"}},
+        {{kLoop | kPlay, 90, 50, 3}, {wav, none, sixteen, none, none, none, "1 4 0.5"}},
+        {{kPlay, 0, 64, 0}, {none, mp3, beats}},
+        {{kLoop | kPlay, 200, 16, 1},
+         {TinyWav({.rate = 8000, .channels = 1, .encoding = WavEncoding::Pcm8}), none, none, beats,
+          none, none, "1 4 1"}},
+        {{kLoop | kReloadMono, 30, 100, 3},
+         {TinyWav({.channels = 2, .encoding = WavEncoding::Float32, .extensible = true}), none,
+          rejected, none, thirds, "90 2 1 0"}},
+        {{}, {wav, mp3, beats, none, thirds, "BOLS 900 90 1 0"}},
+    };
+    std::vector<std::string> seeds;
+    for (const Load& load : loads)
+        seeds.push_back(fuzz::JoinLoadInput(load.settings, load.files));
+    return seeds;
+}
+
 std::map<std::string, std::vector<std::string>> Seeds() {
     return {
+        {"SoundLoadFuzzer", LoadSeeds()},
         {"BeatMapFileFuzzer",
          {
              BeatMapFile({0, 480, 960, 1440, 1920}),

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,36 @@ TEST(CompanionFilesCommand, AbsentAndRejectedFilesAreReported) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"bVariable\":false}"), std::string::npos) << run.out;
+}
+
+TEST(CompanionFilesCommand, FilesThatAreThereButUnreadableAreToldApart) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.File("s.xpp")); // works as root too
+    testsupport::WriteFile(dir.File("s.mid"), BeatMapFile({0, 960, 1920}));
+    testsupport::WriteFile(dir.File("s.xpa"), "0 100 0 0 1 40");
+    const bool asRoot = geteuid() == 0; // root reads through file permissions
+    if (!asRoot)
+        chmod(dir.File("s.xpa").c_str(), 0);
+    const std::string d = dir.Path().string() + "/";
+
+    const InspectRun run = Inspect({d + "s.wav"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"files\":{\"xpp\":{\"path\":\"" + d +
+                           "s.xpp\",\"status\":\"unreadable\"},\"mid\":{\"path\":\"" + d +
+                           "s.mid\",\"status\":\"read\",\"bytes\":"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"xp2\":{\"path\":\"" + d + "s.xp2\",\"status\":\"absent\"}"),
+              std::string::npos)
+        << run.out;
+    if (!asRoot) {
+        EXPECT_NE(run.out.find("\"xpa\":{\"path\":\"" + d + "s.xpa\",\"status\":\"unreadable\"}"),
+                  std::string::npos)
+            << run.out;
+        // The adjustment is not applied: the grid is the map's.
+        EXPECT_NE(run.out.find("\"nAdjustScale\":0"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"SliceGrid\":[0,0.5,1]"), std::string::npos) << run.out;
+    }
 }
 
 TEST(CompanionFilesCommand, LoopsAndBeatsEnterTheSnapGrid) {

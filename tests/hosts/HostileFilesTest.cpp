@@ -107,17 +107,17 @@ const HostileCase kCases[] = {
          MakeFifo(d / "x.xpa");
      },
      kLoad, "SetURL = 0\n", ""},
-    {"FIFOs named like every companion file are absent to the inspector",
+    {"FIFOs named like every companion file are there but unreadable to the inspector",
      [](const fs::path& d) {
          for (const char* ending : {"xpp", "mid", "xp2", "xp3", "xpa"})
              MakeFifo(d / (std::string("x.") + ending));
      },
      "inspect DIR/x.wav",
-     "\"files\":{\"xpp\":{\"path\":\"DIR/x.xpp\",\"status\":\"absent\"},"
-     "\"mid\":{\"path\":\"DIR/x.mid\",\"status\":\"absent\"},"
+     "\"files\":{\"xpp\":{\"path\":\"DIR/x.xpp\",\"status\":\"unreadable\"},"
+     "\"mid\":{\"path\":\"DIR/x.mid\",\"status\":\"unreadable\"},"
      "\"xp2\":{\"path\":\"DIR/x.xp2\",\"status\":\"not tried\"},"
      "\"xp3\":{\"path\":\"DIR/x.xp3\",\"status\":\"not tried\"},"
-     "\"xpa\":{\"path\":\"DIR/x.xpa\",\"status\":\"absent\"}}",
+     "\"xpa\":{\"path\":\"DIR/x.xpa\",\"status\":\"unreadable\"}}",
      ""},
     {"a FIFO named like the setting file is no setting",
      [](const fs::path& d) {
