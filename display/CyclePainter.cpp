@@ -59,6 +59,13 @@ double COrvexCtrl::SoundFraction() {
     return double(float(double(pos) / double(nSourceBytes)));
 }
 
+double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
+    const double b = SoundFraction();
+    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
+    const double factor = double(SpeedFactor());
+    return beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
+}
+
 void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect&) {
     const CycleGeometry geo = display::ComputeCycleGeometry(bounds, bTalaCount != 0);
     if (!bTalaTimer) {
@@ -66,12 +73,8 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
         return;
     }
 
-    const double b = SoundFraction();
-    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
-    const double factor = double(SpeedFactor());
     beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
-    const double g =
-        beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
+    const double g = HeardPassPosition(cursor);
     DisplayOrderPos = cursor.DisplayOrderPos;
     LastDrawnPos = cursor.LastDrawnPos;
     double c = g * double(nLoops);

@@ -24,7 +24,7 @@ std::string ModuleBesideProgram() {
     const std::string beside = folder + kModuleFileName;
     const std::string installed = folder + kInstalledModuleFolder + kModuleFileName;
     return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
-                                                                                      : beside;
+                                                                                     : beside;
 }
 
 ControlSource::ControlSource(std::string fallbackModule, std::ostream& note)
