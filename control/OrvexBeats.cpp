@@ -50,10 +50,9 @@ void COrvexCtrl::CheckHeardBeat() {
     const double passSeconds =
         double(BASS_ChannelBytes2Seconds(m_channel, QWORD(std::max<int64_t>(nLoopBytes, 0))));
     const double beatMs = passSeconds * kMsPerSecond * double(SpeedFactor()) / double(passBeats);
-    const double frameBeats =
-        beatMs > 0.0 && LoadedChannelInfo.freq > 0
-            ? kMsPerSecond / (beatMs * double(LoadedChannelInfo.freq))
-            : 0.0;
+    const double frameBeats = beatMs > 0.0 && LoadedChannelInfo.freq > 0
+                                  ? kMsPerSecond / (beatMs * double(LoadedChannelInfo.freq))
+                                  : 0.0;
 
     double beats = HeardPassPosition(BeatCursor) * double(passBeats);
     if (!std::isfinite(beats) || beats < 0.0)
