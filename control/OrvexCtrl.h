@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,13 @@ public:
     //
     // What the mixing thread reads (SliceSyncProc, through Tables()): nGridSteps,
     // nSourceSlices, SliceOrder, SliceStarts, SliceGrid, nSourceBytes, nLoopBytes, bVariable,
-    // bSliceOrder and fMaxSpeed, marked [mixer] below, besides the atomics nCurrentStep, hSync
-    // and propSpeedCurrent. The one rule for the plain fields: they are written only by a load
-    // (SetURL through LoadSliceTables, and the lengths right after the stream is created),
-    // after the old stream is freed and before the new stream's first slice-end sync is set.
+    // bSliceOrder and fMaxSpeed, marked [mixer] below, besides the atomics: nCurrentStep, hSync
+    // and propSpeedCurrent; the step-shaping properties nJoinFadeMs, nSliceEnd and
+    // nTransposeCents; and what StartStep keeps of the steps it shapes, nBaseRate,
+    // nFrameBytes, nCentsInForce and nTransposeCarry. The one rule for the plain fields: they
+    // are written only by a load (SetURL through LoadSliceTables, and the lengths right after
+    // the stream is created), after the old stream is freed and before the new stream's first
+    // slice-end sync is set.
     // The engine guarantees that once BASS_StreamFree (or BASS_ChannelRemoveSync) has returned
     // on another thread, that stream's sync callback is not running and will not run again; a
     // new stream runs no callback before its sync is set, and setting it publishes what was
@@ -110,6 +114,9 @@ public:
     BOOL bSnapMainBeats = 1;                   // property: order-aware marker placement
     BOOL bTalaCount = FALSE;                   // property: show the beat number
     std::string TaalType;                      // property: kept in the setting file
+    std::atomic<short> nJoinFadeMs{0};         // property: ms of the crossfade at each jump
+    std::atomic<short> nSliceEnd{0};           // property: what a step plays past its slice
+    std::atomic<LONG> nTransposeCents{0};      // property: key change, the tempo kept
     beatmaps::OrderCursor BeatCursor;          // beats: the beat check's own cursor
     short nHeardMatra = 0;                     // beats: matra last heard, 0 = none since Play
     LONG nHeardCycle = 0;                      // beats: cycles begun since Play
@@ -209,6 +216,45 @@ public:
     static void SliceSyncProc(HSYNC handle, DWORD channel, DWORD data, DWORD user);
     // Mixing thread and host thread.
     float SpeedFactor();
+
+    // The ranges the join, slice-end and transposition properties play within (stored as the
+    // host puts them, played as the nearest end of the range).
+    static constexpr short kMaxJoinFadeMs = 50;
+    static constexpr short kSliceEndRunOn = 0;
+    static constexpr short kSliceEndGate = 1;
+    static constexpr short kSliceEndExtend = 2;
+    static constexpr LONG kMaxTransposeCents = 1200;
+    // A gate fades out over at least this long.
+    static constexpr DWORD kMinGateMs = 2;
+
+    // Step shaping (playback/StepShaping.cpp). Mixing thread (and SetURL): moves `channel` to
+    // step q, whose slice starts at byte `jump`, at byte `from` (the slice start, or a place a
+    // load starts inside it), joined, ended and transposed as the properties say, and returns
+    // the byte where the step ends: `end` at 0 cents, else where it lasts as long in time.
+    int64_t StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t from, int64_t end,
+                      bool placed);
+    // Host thread: the rate SetRate gave (hz), as the channel plays it under the transposition
+    // of the step now sounding.
+    int TransposedRate(int64_t hz) const;
+    // Host thread: a new stream's rate and format, before its first step.
+    void BeginSteps();
+
+    // The step being heard and where it has got to on the time axis of SliceGrid, when that
+    // step was re-timed (transposed or given a tail) so that the byte position cannot tell;
+    // `factor` is the speed factor that scales its time.
+    struct HeardStep {
+        uint16_t step = 0;
+        double grid = 0.0;
+    };
+    std::optional<HeardStep> HeardRetimedStep(double factor);
+
+    // What the mixing thread keeps of the steps it shapes; loading resets them while no
+    // stream plays.
+    std::atomic<DWORD> nBaseRate{0};     // the rate SetRate gave, or the sound's own
+    std::atomic<DWORD> nFrameBytes{4};   // bytes of one frame of the stream
+    std::atomic<LONG> nCentsInForce{0};  // transposition of the step now sounding
+    std::atomic<int> nTransposeCarry{0}; // output frames transposed steps ran over, so far
+    double StartStepOffset = 0.0;        // host thread: a placed start's offset into its step
 
 private:
     float CyclePhase();

@@ -29,7 +29,10 @@ framework::DispatchMap BuildDispatchMap() {
         .Property(25, "nSamples", VarType::Double, &C::nSamples, &C::OnMarksModified)
         .Property(31, "bSnapMainBeats", VarType::Bool, &C::bSnapMainBeats, &C::OnMarksModified)
         .Property(32, "bTalaCount", VarType::Bool, &C::bTalaCount, &C::OnbTalaCountChanged)
-        .Property(33, "TaalType", VarType::Text, &C::TaalType, &C::OnTaalTypeChanged);
+        .Property(33, "TaalType", VarType::Text, &C::TaalType, &C::OnTaalTypeChanged)
+        .Property(71, "nJoinFadeMs", VarType::Short, &C::nJoinFadeMs, &C::OnMarksModified)
+        .Property(72, "nSliceEnd", VarType::Short, &C::nSliceEnd, &C::OnMarksModified)
+        .Property(73, "nTransposeCents", VarType::Long, &C::nTransposeCents, &C::OnMarksModified);
 
     b.Method(49, "SetRate", VarType::Empty, &C::SetRate, {VarType::Float})
         .Method(50, "GetRate", VarType::Float, &C::GetRate)

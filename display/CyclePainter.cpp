@@ -63,6 +63,12 @@ double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
     const double b = SoundFraction();
     // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
     const double factor = double(SpeedFactor());
+    // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
+    if (const auto heard = HeardRetimedStep(factor)) {
+        cursor.DisplayOrderPos = heard->step;
+        cursor.LastDrawnPos = float(b);
+        return heard->grid;
+    }
     return beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
 }
 

@@ -56,7 +56,8 @@ void COrvexCtrl::SetRate(float rate) {
     const int64_t hz = beatmaps::Truncate<int64_t>(double(LoadedChannelInfo.freq) * double(rate));
     // ChannelInfo holds what was asked for, whatever the library makes of it.
     ChannelInfo.freq = DWORD(hz);
-    BASS_ChannelSetAttributes(m_channel, beatmaps::Truncate<int>(double(hz)), kKeep, kKeepPan);
+    nBaseRate.store(DWORD(hz));
+    BASS_ChannelSetAttributes(m_channel, TransposedRate(hz), kKeep, kKeepPan);
     Play();
 }
 

@@ -17,13 +17,13 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     c.nCurrentStep.store(q, std::memory_order_relaxed);
 
     const int64_t jump = beatmaps::SliceStartByte(tables, beatmaps::PlayedSlice(tables, q));
-    if (!BASS_ChannelSetPosition(channel, QWORD(jump)))
-        BASS_ChannelSetPosition(channel, 0);
     BASS_ChannelRemoveSync(channel, c.hSync.load(std::memory_order_relaxed));
 
     // The step's end is measured from its slice's start, not from where the channel is.
     const int64_t end = beatmaps::StepEndByte(tables, q, jump, double(c.SpeedFactor()));
-    c.hSync.store(BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
+    // The jump (to 0 should the library refuse it), joined and transposed as the control says.
+    const int64_t stepEnd = c.StartStep(channel, q, jump, jump, end, false);
+    c.hSync.store(BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(stepEnd),
                                       &COrvexCtrl::SliceSyncProc, user),
                   std::memory_order_relaxed);
 }

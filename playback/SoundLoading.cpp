@@ -64,6 +64,7 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     if (nSourceBytes == 0)
         nSourceBytes = nLoopBytes;
 
+    BeginSteps();
     if (bLoop && bHasSlot)
         PlaceStart(bMono, r);
 
@@ -87,16 +88,21 @@ float COrvexCtrl::CyclePhase() {
     // No channel (a first load, or one after a failed load): no phase, so step 0 from its start.
     if (position < 0)
         return 0.0f;
-    const double p = double(position) / double(nSourceBytes);
-    int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
-    while (q > 0 && p < double(SliceGrid[q]))
-        --q;
-    const float t0 = SliceGrid[q];
-    const float d = float(p - double(t0));
     // The old sound's factor as it stands, without the cap of a slice order: the load clears
     // bSliceOrder before the phase is taken.
-    const double u =
-        double(d) / double(beatmaps::PlayingSpeed(Tables(), propSpeedCurrent.load())) + double(t0);
+    const double factor = double(beatmaps::PlayingSpeed(Tables(), propSpeedCurrent.load()));
+    double u = 0.0;
+    if (const auto heard = HeardRetimedStep(factor)) {
+        u = heard->grid; // a re-timed step's bytes do not tell its time
+    } else {
+        const double p = double(position) / double(nSourceBytes);
+        int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
+        while (q > 0 && p < double(SliceGrid[q]))
+            --q;
+        const float t0 = SliceGrid[q];
+        const float d = float(p - double(t0));
+        u = double(d) / factor + double(t0);
+    }
     float r = float(u * double(nLoopsLoaded));
     if (!std::isfinite(r))
         return 0.0f;
@@ -144,12 +150,12 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
     const beatmaps::SliceTablesView tables = Tables();
     const uint16_t k = beatmaps::PlayedSlice(tables, uint16_t(q));
     const float L = float(nSourceBytes);
-    if (!BASS_ChannelSetPosition(m_channel, QWORD(beatmaps::Truncate<int64_t>(f * double(L)))))
-        BASS_ChannelSetPosition(m_channel, 0);
-
+    const int64_t at = beatmaps::Truncate<int64_t>(f * double(L));
     const int64_t jump = beatmaps::SliceStartByte(tables, k);
     const int64_t end = beatmaps::StepEndByte(tables, uint16_t(q), jump, double(SpeedFactor()));
-    hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(end),
+    // Placed at `at` (at 0 should the library refuse it), shaped as every step is.
+    const int64_t stepEnd = StartStep(m_channel, uint16_t(q), jump, at, end, true);
+    hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(stepEnd),
                                     &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
                 std::memory_order_relaxed);
 }

@@ -42,9 +42,8 @@ std::vector<std::string> StatusLines(const PracticeStatus& s) {
                                                VibhagText(*s.tala) + ")"
                                          : ""));
     const double tempo = TempoOfSpeed(s.speed);
-    lines.push_back("tempo " + Fixed(tempo, 0) + " %   " +
-                    Fixed(s.recordedBpm * tempo / 100.0, 1) + " bpm   " +
-                    std::to_string(s.beats) + " beats x " + std::to_string(s.loops));
+    lines.push_back("tempo " + Fixed(tempo, 0) + " %   " + Fixed(s.recordedBpm * tempo / 100.0, 1) +
+                    " bpm   " + std::to_string(s.beats) + " beats x " + std::to_string(s.loops));
     std::string beat = s.playing ? "playing" : "stopped";
     if (s.matra > 0) {
         beat += "   matra " + std::to_string(s.matra);

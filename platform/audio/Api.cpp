@@ -80,6 +80,12 @@ BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags) {
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     return Engine::Instance().ChannelGetData(handle, buffer, length);
 }
+BOOL BASS_ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
+    return Engine::Instance().ChannelJump(handle, pos, join);
+}
+BOOL BASS_ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info) {
+    return Engine::Instance().ChannelGetJoinPosition(handle, info);
+}
 
 } // extern "C"
 

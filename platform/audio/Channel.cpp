@@ -45,6 +45,7 @@ void Channel::Play(bool restart) {
         ended_ = false;
         DisarmAll();
         ArmRange(0, 0);
+        join_ = Join{};
     }
     playing_ = true;
 }
@@ -66,6 +67,14 @@ int64_t Channel::ReaderFrame() const {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::SetReaderFrame(int64_t frame) {
+    if (!MoveReader(frame))
+        return false;
+    join_.EndShaping();
+    return true;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+bool Channel::MoveReader(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
     DisarmAll();
@@ -206,6 +215,7 @@ bool Channel::Prepare() {
             return true;
         if (loop_ && length_ > 0) {
             frame_ %= length_;
+            join_.EndShaping(); // its frames were those of the pass just ended
             if (firings < kMaxFiringsWithoutFrame)
                 ArmRange(0, frame_);
             continue;
@@ -223,7 +233,7 @@ bool Channel::Prepare() {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 int64_t Channel::SegmentLimit() const {
-    int64_t limit = NextSyncAfter(frame_);
+    int64_t limit = std::min(NextSyncAfter(frame_), JoinBoundary());
     if (frame_ < length_)
         limit = std::min(limit, length_);
     return limit;
@@ -310,6 +320,29 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
     while (i < frames) {
         if constexpr (kVaryingGain)
             GainsAt(int64_t(i), gl, gr);
+#if defined(__SSE2__)
+        if (!kVaryingGain && channels == 2 && i + 4 <= frames && frame >= 1) {
+            // Four frames in one go when all of them lie inside the sound and before the limit.
+            int64_t first[4];
+            float t4[4];
+            int64_t f = frame;
+            uint32_t fr = frac;
+            for (int k = 0; k < 4; ++k) {
+                first[k] = f - 1;
+                t4[k] = float(fr) * kFracScale;
+                const uint64_t advanced = uint64_t(fr) + (step & (kUnitStep - 1));
+                f += int64_t(step >> 32) + int64_t(advanced >> 32);
+                fr = uint32_t(advanced);
+            }
+            if (first[3] + 1 < interiorEnd && f < limit) {
+                MixCubicStereo4(data, first, _mm_loadu_ps(t4), gl, gr, mix + 2 * i);
+                i += 4;
+                frame = f;
+                frac = fr;
+                continue;
+            }
+        }
+#endif
         const float t = float(frac) * kFracScale;
         const bool interior = frame >= 1 && frame < interiorEnd;
 #if defined(__SSE2__)
@@ -349,7 +382,8 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 void Channel::AddMark(uint64_t outFrame, bool moving) {
-    marks_[markNext_] = PositionMark{outFrame, frame_, frac_, moving ? step_ : 0};
+    marks_[markNext_] =
+        PositionMark{outFrame, frame_, frac_, moving ? step_ : 0, join_.tag, join_.played};
     markNext_ = (markNext_ + 1) % marks_.size();
     markCount_ = std::min(markCount_ + 1, marks_.size());
 }
@@ -367,7 +401,9 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         if (keepMarks)
             AddMark(firstOutFrame + done, true);
         size_t made;
-        if (step_ == kUnitStep && frac_ == 0) {
+        if (Joining()) {
+            made = MixJoined(mix + 2 * done, want, limit);
+        } else if (step_ == kUnitStep && frac_ == 0) {
             made = size_t(std::min<int64_t>(int64_t(want), limit - frame_));
             if (varyingGain)
                 MixCopy<true>(mix + 2 * done, made);
@@ -381,6 +417,7 @@ void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMa
         }
         AdvanceSlide(int64_t(made));
         ArmRange(start + 1, frame_);
+        join_.played += made;
         done += made;
     }
     if (keepMarks && done < frames)
@@ -403,6 +440,7 @@ size_t Channel::Read(int16_t* out, size_t frames) {
             std::memset(to, 0, n * channels * sizeof(int16_t));
         frame_ += int64_t(n);
         ArmRange(start + 1, frame_);
+        join_.played += n;
         done += n;
     }
     return done;

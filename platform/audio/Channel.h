@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/Join.h"
 #include "platform/audio/PcmSound.h"
 #include "platform/audio/bass.h"
 
@@ -45,6 +46,8 @@ struct PositionMark {
     int64_t frame = 0;
     uint32_t frac = 0;
     uint64_t step = 0;
+    uint32_t joinTag = 0;
+    uint64_t joinPlayed = 0;
 };
 
 // One stream: its decoded sound, the reader (position, syncs, loop wrap), the resampler and
@@ -73,8 +76,15 @@ public:
     void SetLoop(bool loop) { loop_ = loop; }
     // The reader's frame, the length while it plays the silence past the end.
     int64_t ReaderFrame() const;
-    // False (and nothing changes) beyond the end.
+    // False (and nothing changes) beyond the end. Ends any join's fade and tail.
     bool SetReaderFrame(int64_t frame);
+    // Mixing thread too: no allocation, no I/O, no waiting.
+    // A move that joins as `request` says; false (and nothing changes) beyond the end.
+    bool Jump(int64_t frame, const JoinRequest& request);
+    // The last jump's tag and the output frames played since, now or at an output frame
+    // already mixed (from the marks).
+    void JoinPosition(uint32_t& tag, uint64_t& played) const;
+    void JoinPositionAtOutput(uint64_t outFrame, uint32_t& tag, uint64_t& played) const;
 
     void SetRate(double hz);
     void SetVolume(double volume); // 0..1
@@ -99,6 +109,13 @@ public:
 
 private:
     bool Prepare(); // fires due syncs, wraps or ends; true when a frame can be produced
+    bool MoveReader(int64_t frame);
+    // Joins (Join.h): whether the reader's next frames need them, where they next start, the
+    // frames of the fade before the sound's end that apply now, and the joined mix.
+    bool Joining() const;
+    int64_t JoinBoundary() const;
+    int64_t EndRamp() const;
+    size_t MixJoined(float* mix, size_t frames, int64_t limit);
     void FireDue(int& firings);
     void ArmRange(int64_t first, int64_t last);
     void DisarmAll();
@@ -139,6 +156,9 @@ private:
 
     std::array<Sync, kMaxSyncsPerChannel> syncs_{};
     size_t syncCount_ = 0;
+
+    Join join_;
+    std::array<float, 2 * kJoinBlockFrames> joinScratch_{};
 
     std::array<PositionMark, kPositionMarks> marks_{};
     size_t markCount_ = 0;

@@ -59,6 +59,10 @@ public:
     BOOL ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
     BOOL ChannelSetFlags(DWORD handle, DWORD flags);
     DWORD ChannelGetData(DWORD handle, void* buffer, DWORD length);
+    // Joins: the API's glue is here (EngineChannels.cpp), the joins themselves in Join.cpp and
+    // ChannelJoin.cpp.
+    BOOL ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join);
+    BOOL ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info);
     bool HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool minimumRaised);
 
     void SelectOutput(OutputKind kind, const std::string& capturePath);

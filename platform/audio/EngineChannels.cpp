@@ -347,4 +347,53 @@ bool Engine::HandOverDecodedSound(HSTREAM stream, const char* wavPath, bool mini
     return Ok(true);
 }
 
+// --- Joins: the glue of the API; the joins themselves are in Join.cpp and ChannelJoin.cpp ---
+
+// Mixing thread: no allocation, no I/O, no waiting.
+BOOL Engine::ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
+    Lock lock(*this);
+    Channel* c = Find(handle);
+    if (!c)
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    if (!join || join->tail > BASS_TAIL_EXTEND)
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    // A rate the channel cannot play keeps the one it has: the jump itself must not be lost.
+    const bool rateOk =
+        join->freq >= DWORD(kMinChannelRate) && join->freq <= DWORD(kMaxChannelRate);
+    JoinRequest request;
+    // Counted in output frames, so the crossfade ends on the same frame however the mix is cut.
+    request.fadeFrames = std::llround(double(join->fade) * double(outputRate_) / 1000.0);
+    request.fadeMs = join->fade;
+    request.tail = TailMode(join->tail);
+    request.tailFrame = int64_t(std::min<QWORD>(join->tailpos / c->FrameBytes(), QWORD(INT64_MAX)));
+    request.tailFadeMs = join->tailfade;
+    request.rate = rateOk ? double(join->freq) : 0.0;
+    request.tag = join->tag;
+    const QWORD frame = pos / c->FrameBytes();
+    if (frame > QWORD(c->Length()) || !c->Jump(int64_t(frame), request))
+        return Fail(BASS_ERROR_POSITION, FALSE);
+    return Ok(TRUE);
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+BOOL Engine::ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info) {
+    Lock lock(*this);
+    const Channel* c = Find(handle);
+    if (!c)
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    if (!info)
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    uint32_t tag = 0;
+    uint64_t played = 0;
+    // As for the position: what is heard on a real device, the mix's own frame in a callback.
+    if (device_ == Device::Default && !c->IsDecode() && !mixing_)
+        c->JoinPositionAtOutput(HeardOutputFrame(), tag, played);
+    else
+        c->JoinPosition(tag, played);
+    info->tag = tag;
+    info->played = played;
+    info->freq = c->IsDecode() ? c->SourceRate() : outputRate_;
+    return Ok(TRUE);
+}
+
 } // namespace audio::detail

@@ -143,6 +143,46 @@ BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags);
 // Runs the stream's own callbacks on the caller's thread. Callback: no.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
+// --- Joins ----------------------------------------------------------------------------------
+// How a jump joins what the channel played to what it plays next: a crossfade, what plays where
+// the new material ends, and the rate from the jump on. The channel owns the envelopes, so a
+// sync callback only describes the join; the mixer renders it at mix time.
+
+// BASS_JOIN tail: what a channel plays from tailpos on, until its next jump or move.
+#define BASS_TAIL_RUNON 0  // what follows in the sound, as without a join
+#define BASS_TAIL_GATE 1   // silence; the material fades out over tailfade ms, ending at tailpos
+#define BASS_TAIL_EXTEND 2 // the material just before tailpos, carried on along its own decay
+
+typedef struct BASS_JOIN {
+    DWORD fade;     // ms of a linear crossfade from the material read on from where the channel
+                    // was to the new position, starting at the jump's frame; with it, the
+                    // sound's last `fade` ms fade out where the channel is to play on past its
+                    // end into silence before its next sync. 0: a cut, the copy bit-exact
+    DWORD tail;     // BASS_TAIL_RUNON, BASS_TAIL_GATE or BASS_TAIL_EXTEND
+    QWORD tailpos;  // byte position where the material the jump goes to ends
+    DWORD tailfade; // ms of the gate's fade-out (at least one frame)
+    DWORD freq;     // sample rate from the jump on, as BASS_ChannelSetAttributes takes it; 0,
+                    // or a rate it would refuse, keeps the rate. What is left keeps its own
+    DWORD tag;      // the caller's own: BASS_ChannelGetJoinPosition reports it after the jump
+} BASS_JOIN;
+
+// Moves the channel to `pos` as BASS_ChannelSetPosition does, and joins as `join` says. The
+// crossfade needs a playing channel (a stopped one has nothing to leave behind); a decoding
+// channel only moves. From a callback the join starts at the sync's frame, and a join still
+// fading is cut short by the next. BASS_ChannelSetPosition ends any join's fade and tail; tag
+// and frame count go on. Callback: yes.
+BOOL BASS_ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join);
+
+typedef struct BASS_JOINPOS {
+    DWORD tag;    // of the last jump before the frame being heard; 0 before any
+    QWORD played; // output frames the channel played from that jump to the frame being heard
+    DWORD freq;   // output frames per second
+} BASS_JOINPOS;
+
+// Where the frame being heard lies after the last jump, as BASS_ChannelGetPosition tells where
+// it lies in the sound; inside a callback, the mix's frame. Callback: yes.
+BOOL BASS_ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info);
+
 #ifdef __cplusplus
 }
 #endif

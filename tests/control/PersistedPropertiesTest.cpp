@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using framework::Variant;
@@ -21,6 +23,9 @@ void SetNonDefaults(COrvexCtrl& c) {
     c.volume = 99;
     c.TimerMillisec = -5;
     c.bckgrndColour = 0x80000005;
+    c.nJoinFadeMs = 70; // stored as put, even out of the range it plays in
+    c.nSliceEnd = 2;
+    c.nTransposeCents = -1300;
 }
 
 void ExpectNonDefaults(const COrvexCtrl& c) {
@@ -33,6 +38,9 @@ void ExpectNonDefaults(const COrvexCtrl& c) {
     EXPECT_EQ(c.volume, 99);
     EXPECT_EQ(c.TimerMillisec, -5);
     EXPECT_EQ(c.bckgrndColour, 0x80000005u);
+    EXPECT_EQ(c.nJoinFadeMs.load(), 70);
+    EXPECT_EQ(c.nSliceEnd.load(), 2);
+    EXPECT_EQ(c.nTransposeCents.load(), -1300);
 }
 
 TEST_F(PersistedPropertiesTest, RoundTripThroughBagAndStream) {
@@ -60,8 +68,9 @@ TEST_F(PersistedPropertiesTest, SavedSetHoldsExactlyThePersistedEntriesInOrder) 
     for (const auto& [name, value] : bag.Entries())
         names.push_back(name);
     const std::vector<std::string> expected = {
-        "_Version",   "bTimerActive", "bTimerBroadcast", "bInitBASS",     "bSlide",
-        "bTalaTimer", "bTalaCount",   "volume",          "TimerMillisec", "bckgrndColour"};
+        "_Version",    "bTimerActive", "bTimerBroadcast", "bInitBASS",     "bSlide",
+        "bTalaTimer",  "bTalaCount",   "volume",          "TimerMillisec", "bckgrndColour",
+        "nJoinFadeMs", "nSliceEnd",    "nTransposeCents"};
     EXPECT_EQ(names, expected);
 }
 
@@ -75,6 +84,9 @@ TEST_F(PersistedPropertiesTest, MissingEntriesTakeTheirDefaults) {
     EXPECT_EQ(c.bTimerActive, FALSE);
     EXPECT_EQ(c.TimerMillisec, 1000);
     EXPECT_EQ(c.bckgrndColour, 0x00FFFFFFu);
+    EXPECT_EQ(c.nJoinFadeMs.load(), 0);
+    EXPECT_EQ(c.nSliceEnd.load(), 0);
+    EXPECT_EQ(c.nTransposeCents.load(), 0);
 }
 
 TEST_F(PersistedPropertiesTest, VersionWrittenIsOnePointZeroWhateverWasLoaded) {
@@ -100,13 +112,25 @@ TEST_F(PersistedPropertiesTest, StreamCutShortAtEveryLengthLoadsWhatItHolds) {
     SetNonDefaults(saved);
     framework::BinaryStream full;
     saved.Save(full);
+    // A stream cut just after bckgrndColour is one saved before the join, slice-end and
+    // transposition entries existed.
+    const std::string colour = "bckgrndColour";
+    const auto named =
+        std::search(full.bytes.begin(), full.bytes.end(), colour.begin(), colour.end());
+    ASSERT_NE(named, full.bytes.end());
+    const size_t colourEnd = size_t(named - full.bytes.begin()) + colour.size() + 4;
     for (size_t n = 0; n <= full.bytes.size(); ++n) {
         framework::BinaryStream cut{{full.bytes.begin(), full.bytes.begin() + long(n)}};
         COrvexCtrl c;
         c.Load(cut);
-        // bckgrndColour is the last entry: only the whole stream carries it.
-        EXPECT_EQ(c.bckgrndColour, n == full.bytes.size() ? 0x80000005u : 0x00FFFFFFu)
-            << "length " << n;
+        EXPECT_EQ(c.bckgrndColour, n >= colourEnd ? 0x80000005u : 0x00FFFFFFu) << "length " << n;
+        if (n == colourEnd) {
+            EXPECT_EQ(c.volume, 99);
+            EXPECT_EQ(c.nJoinFadeMs.load(), 0);
+            EXPECT_EQ(c.nSliceEnd.load(), 0);
+        }
+        // nTransposeCents is the last entry: only the whole stream carries it.
+        EXPECT_EQ(c.nTransposeCents.load(), n == full.bytes.size() ? -1300 : 0) << "length " << n;
     }
 }
 
@@ -136,6 +160,10 @@ TEST_F(PersistedPropertiesTest, ChangeHandlers) {
         {"bTalaTimer", Variant::Bool(true), true, true},
         {"SampleLength", Variant::Double(3.0), true, false},
         {"bSnapMainBeats", Variant::Bool(false), true, false},
+        // Stored as put, outside the ranges they play in too; the next step takes them up.
+        {"nJoinFadeMs", Variant::Short(-3), true, false},
+        {"nSliceEnd", Variant::Short(9), true, false},
+        {"nTransposeCents", Variant::Long(5000), true, false},
     };
     for (const Case& k : cases) {
         framework::PropertyBag saved;
@@ -150,6 +178,9 @@ TEST_F(PersistedPropertiesTest, ChangeHandlers) {
         EXPECT_EQ(c.GetProperty(k.property).value.ToString(), k.value.ToString()) << k.property;
     }
     EXPECT_EQ(c.propSpeedCurrent.load(), 0.75f);
+    EXPECT_EQ(c.GetProperty(DISPID(71)).value.GetShort(), -3);
+    EXPECT_EQ(c.GetProperty(DISPID(72)).value.GetShort(), 9);
+    EXPECT_EQ(c.GetProperty(DISPID(73)).value.GetLong(), 5000);
 }
 
 TEST_F(PersistedPropertiesTest, HandlersThatClearTheStartPoint) {

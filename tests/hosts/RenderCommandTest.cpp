@@ -196,38 +196,96 @@ TEST_F(RenderTest, ARampRaisesTheTempoAtSam) {
     }
 }
 
-// The key moves the pitch, never the tempo: every step starts where it does at 0 cents.
-TEST_F(RenderTest, TheKeyLeavesTheStepsWhereTheyAre) {
+// The key moves the pitch, never the tempo: every step starts where it does at 0 cents, and
+// the tone inside every step sounds 200 cents higher.
+TEST_F(RenderTest, TheKeyMovesThePitchAndLeavesTheStepsWhereTheyAre) {
     constexpr int kBeats = 8;
     constexpr int64_t kBeat = 4410;
-    // Each beat one steady level: a step's start shows as the change of level, whatever the
-    // playing rate does to the samples in between.
+    constexpr int kLevel = 2000;
+    constexpr double kTone = 441.0;
+    // Each beat one steady level with a soft tone over it: a step's start shows as the change of
+    // level, whatever the playing rate does to the samples in between, and the tone's frequency
+    // tells the key.
     std::vector<int16_t> levels;
     for (int k = 0; k < kBeats; ++k)
-        levels.insert(levels.end(), size_t(kBeat) * 2, int16_t(2000 * (k + 1)));
+        for (int64_t i = 0; i < kBeat; ++i) {
+            const double tone = 300.0 * std::sin(2.0 * M_PI * kTone * double(i) / kRate);
+            const auto sample = int16_t(std::lround(kLevel * (k + 1) + tone));
+            levels.insert(levels.end(), {sample, sample});
+        }
     const std::string sound = dir_.File("levels.wav");
     testsupport::WriteWav(sound, {}, levels);
     testsupport::WriteFile(
         dir_.File("levels.xpp"),
         testsupport::BeatMapFile({0, 480, 960, 1440, 1920, 2400, 2880, 3360, 3840}));
-    auto changes = [&](const std::string& key) {
+    struct Heard {
+        std::vector<int64_t> changes;
+        double tone = 0.0; // Hz, over the insides of the steps
+    };
+    auto render = [&](const std::string& key) {
         const WavData out =
             RenderWav({sound, "--seconds", "3", "--speed", "0.75", "--key", key, "--exact"});
-        std::vector<int64_t> at;
-        for (int64_t i = 1; i < out.Frames(); ++i) {
-            const int level = (out.samples[size_t(i * 2)] + 1000) / 2000;
-            const int before = (out.samples[size_t(i * 2 - 2)] + 1000) / 2000;
-            if (level != before)
-                at.push_back(i);
+        auto level = [&](int64_t i) { return (out.samples[size_t(i * 2)] + kLevel / 2) / kLevel; };
+        Heard heard;
+        for (int64_t i = 1; i < out.Frames(); ++i)
+            if (level(i) != level(i - 1))
+                heard.changes.push_back(i);
+        // Upward zero crossings of the tone, between the first and the last of each step.
+        double periods = 0.0;
+        double frames = 0.0;
+        for (size_t c = 0; c + 1 < heard.changes.size(); ++c) {
+            double first = -1.0;
+            double last = -1.0;
+            int crossings = 0;
+            for (int64_t i = heard.changes[c] + 8; i + 8 < heard.changes[c + 1]; ++i) {
+                const double a = out.samples[size_t(i * 2)] - kLevel * level(i);
+                const double b = out.samples[size_t(i * 2 + 2)] - kLevel * level(i + 1);
+                if (a < 0.0 && b >= 0.0) {
+                    const double at = double(i) + a / (a - b);
+                    first = first < 0.0 ? at : first;
+                    last = at;
+                    ++crossings;
+                }
+            }
+            if (crossings > 2) {
+                periods += crossings - 1;
+                frames += last - first;
+            }
         }
-        return at;
+        heard.tone = frames > 0.0 ? periods / frames * kRate : 0.0;
+        return heard;
     };
-    const std::vector<int64_t> plain = changes("0");
-    const std::vector<int64_t> moved = changes("200");
-    ASSERT_GT(plain.size(), size_t(2 * kBeats));
-    ASSERT_EQ(moved.size(), plain.size());
-    for (size_t i = 0; i < plain.size(); ++i)
-        EXPECT_NEAR(double(moved[i]), double(plain[i]), 1.0) << "change " << i;
+    const Heard plain = render("0");
+    const Heard moved = render("200");
+    ASSERT_GT(plain.changes.size(), size_t(2 * kBeats));
+    ASSERT_EQ(moved.changes.size(), plain.changes.size());
+    for (size_t i = 0; i < plain.changes.size(); ++i)
+        EXPECT_NEAR(double(moved.changes[i]), double(plain.changes[i]), 1.0) << "change " << i;
+    EXPECT_NEAR(plain.tone, kTone, kTone * 0.001);
+    const double raised = kTone * std::exp2(200.0 / 1200.0);
+    EXPECT_NEAR(moved.tone, raised, raised * 0.001);
+}
+
+// Without --exact a step that outlasts its slice lets the slice ring on instead of playing the
+// next slice's start; with it the plain jumps stand, frame for frame.
+TEST_F(RenderTest, ExactPlaysThePlainStepsAndWithoutItSlowStepsRingOn) {
+    constexpr int64_t kBeat = 4410;
+    const std::string sound = TimeCodedSound(8, kBeat);
+    const auto source = testsupport::ReadWav(sound);
+    ASSERT_TRUE(source.has_value());
+    const WavData exact = RenderWav({sound, "--seconds", "1", "--speed", "1.25", "--exact"});
+    const WavData shaped = RenderWav({sound, "--seconds", "1", "--speed", "1.25"});
+    ASSERT_EQ(exact.Frames(), shaped.Frames());
+    // The first step's own slice is heard alike; past its end, only the exact render runs on into
+    // the next slice.
+    EXPECT_TRUE(SameFrames(exact, 0, *source, 0, kBeat));
+    EXPECT_TRUE(SameFrames(shaped, 0, *source, 0, kBeat / 2));
+    const int64_t runOn = kBeat / 5;
+    EXPECT_TRUE(SameFrames(exact, kBeat, *source, kBeat, runOn));
+    int64_t ranOn = 0;
+    for (int64_t i = 0; i < runOn; ++i)
+        ranOn += SameFrames(shaped, kBeat + i, *source, kBeat + i, 1) ? 1 : 0;
+    EXPECT_EQ(ranOn, 0) << "frames of the next slice before the jump";
 }
 
 TEST_F(RenderTest, AStartPointPlaysItsBeatFirst) {

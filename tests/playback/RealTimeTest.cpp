@@ -3,6 +3,9 @@
 
 #include "tests/playback/PlaybackFixture.h"
 
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Surface.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -104,6 +107,46 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
     }
     for (auto* c : {a.get(), b.get()})
         EXPECT_GT(StepChanges(*c, 300ms), 3) << "syncs still fire after the stress";
+}
+
+TEST_F(RealTime, JoinsSliceEndsAndTranspositionChangeWhileTheMixerShapesEveryStep) {
+    const std::string sound = Sound("shaped.wav", kBeats * kBeat);
+    BeatMap(sound, EvenBeats(kBeats));
+    auto a = NewControl();
+    auto b = NewControl();
+    ASSERT_NE(audio::OutputRate(), 0u) << "the dummy device is open";
+    for (auto* c : {a.get(), b.get()}) {
+        c->propSpeed = 1.25f;
+        c->WindowCreated();
+        c->bTalaTimer = TRUE;
+        ASSERT_EQ(c->SetURL(sound, kVariantTrue, kVariantFalse), 0);
+        c->Play();
+    }
+    const short fades[] = {0, 5, 50, -4, 200};
+    const short ends[] = {0, 1, 2, 7, -1};
+    const LONG cents[] = {0, 300, -1200, 1200, 5000, -250};
+    const float speeds[] = {0.5f, 1.25f, 1.5f, 0.75f, 1.0f};
+    gfx::Bitmap window(400, 40);
+    const auto end = std::chrono::steady_clock::now() + 1200ms;
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        COrvexCtrl& c = round % 2 ? *b : *a;
+        c.nJoinFadeMs.store(fades[size_t(round) % 5]);
+        c.nSliceEnd.store(ends[size_t(round / 2) % 5]);
+        c.nTransposeCents.store(cents[size_t(round) % 6]);
+        c.propSpeedCurrent.store(speeds[size_t(round / 3) % 5]);
+        if (round % 11 == 0)
+            c.SetRate(round % 22 ? 1.0f : 0.8f);
+        if (round % 17 == 0) { // a mono load takes the phase of the step heard
+            ASSERT_EQ(c.SetURL(sound, kVariantTrue, kVariantTrue), 0);
+        }
+        c.Play();
+        gfx::Surface target(window);
+        c.Paint(target, {0, 0, 400, 40});
+        EXPECT_LT(c.nCurrentStep.load(), c.nGridSteps);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + round % 5));
+    }
+    for (auto* c : {a.get(), b.get()})
+        EXPECT_GT(StepChanges(*c, 300ms), 3) << "the shaped steps go on";
 }
 
 } // namespace
