@@ -44,7 +44,7 @@ std::vector<std::string> StatusLines(const PracticeStatus& s) {
     const double tempo = TempoOfSpeed(s.speed);
     lines.push_back("tempo " + Fixed(tempo, 0) + " %   " + Fixed(s.recordedBpm * tempo / 100.0, 1) +
                     " bpm   " + std::to_string(s.beats) + " beats x " + std::to_string(s.loops));
-    std::string beat = s.playing ? "playing" : "stopped";
+    std::string beat = s.playing ? "playing" : "stopped (Space plays)";
     if (s.matra > 0) {
         beat += "   matra " + std::to_string(s.matra);
         if (talaCycle && s.matra <= s.tala->beats) {

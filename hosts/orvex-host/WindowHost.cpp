@@ -214,9 +214,7 @@ bool PracticeWindow::Start() {
     startTempo_ = TempoOfSpeed(speed_);
     if (options_.ramp)
         rampTempo_ = startTempo_;
-    control.CallMethod("Play", {});
-    playing_ = true;
-    Say("playing");
+    // Space starts it: the student settles before the tabla does.
     return true;
 }
 
