@@ -137,9 +137,9 @@ public:
 
 class PracticeWindow {
 public:
-    PracticeWindow(PracticeOptions options, std::ostream& out, std::ostream& err)
-        : options_(std::move(options)), out_(out), err_(err), sound_(options_.sound),
-          speed_(options_.speed), key_(options_.keyCents.value_or(0)) {}
+    PracticeWindow(PracticeOptions options, bool talaGiven, std::ostream& out, std::ostream& err)
+        : options_(std::move(options)), talaGiven_(talaGiven), out_(out), err_(err),
+          sound_(options_.sound), speed_(options_.speed), key_(options_.keyCents.value_or(0)) {}
 
     int Run();
 
@@ -157,6 +157,7 @@ private:
     void Say(const std::string& line) { out_ << line << std::endl; }
 
     PracticeOptions options_;
+    bool talaGiven_; // --tala holds for every sound; else each sound's name says
     std::ostream& out_;
     std::ostream& err_;
     std::string sound_;
@@ -183,9 +184,11 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     using framework::Variant;
     framework::IControlObject& control = *control_.Get();
     options_.sound = sound;
-    options_.tala = nullptr;
-    std::string error;
-    ResolvePracticeOptions(options_, error);
+    if (!talaGiven_) {
+        options_.tala = nullptr;
+        std::string error;
+        ResolvePracticeOptions(options_, error);
+    }
     ApplyCycle(control, options_);
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
@@ -550,7 +553,8 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "orvex-host play: " << error << "\n" << kUsage << kPracticeOptionsUsage;
         return kUsageError;
     }
-    PracticeWindow window(std::move(options), out, err);
+    const bool talaGiven = std::find(args.begin(), args.end(), "--tala") != args.end();
+    PracticeWindow window(std::move(options), talaGiven, out, err);
     return window.Run();
 }
 

@@ -21,7 +21,7 @@ TEST(SoundFolderTest, NextSoundKeepsTheTalaAndGoesRound) {
         {"teentaal.wav", "teentaal-uneven.wav"},
         {"teentaal-uneven.wav", "teentaal-variation.wav"},
         {"teentaal-variation.wav", "teentaal.wav"}, // round to the first teentaal
-        {"rupak.wav", "teentaal.wav"}, // the only rupak: any next sound, by name
+        {"rupak.wav", "teentaal.wav"},              // the only rupak: any next sound, by name
         {"keherwa.wav", "rupak.wav"},
         {"sound.wav", "teentaal.wav"}, // no tala: the next name after it
     };
