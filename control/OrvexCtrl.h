@@ -6,6 +6,7 @@
 // subsystem that owns it. Each subsystem's member functions live in its own folder; the
 // readers and the table construction they adapt are the pure functions of beatmaps/.
 
+#include "beatmaps/CyclePosition.h"
 #include "beatmaps/MapEntries.h"
 #include "beatmaps/SliceSteps.h"
 #include "beatmaps/SliceTables.h"
@@ -116,6 +117,10 @@ public:
     std::atomic<short> nJoinFadeMs{0};         // property: ms of the crossfade at each jump
     std::atomic<short> nSliceEnd{0};           // property: what a step plays past its slice
     std::atomic<LONG> nTransposeCents{0};      // property: key change, the tempo kept
+    beatmaps::OrderCursor BeatCursor;          // beats: the beat check's own cursor
+    short nHeardMatra = 0;                     // beats: matra last heard, 0 = none since Play
+    LONG nHeardCycle = 0;                      // beats: cycles begun since Play
+    BOOL bBeatsRunning = FALSE;                // beats: the beat check runs
 
     // --- Instance table -----------------------------------------------------------------
 
@@ -159,11 +164,21 @@ public:
     static constexpr uint32_t kRepaintTimerId = 2;
     static constexpr uint32_t kRepaintPeriodMs = 40;
     static constexpr DISPID kDispidTimerEvent = 1;
+    static constexpr uint32_t kBeatTimerId = 3;
+    static constexpr DISPID kDispidBeatEvent = 2;
 
     void StartEventTimer();
     void StopEventTimer();
     void StartRepaintTimer();
     void StopRepaintTimer();
+
+    // --- Beats heard (control/OrvexBeats.cpp): host thread only -------------------------
+
+    // Play starts the beat check when a host listens: the beat being heard fires at once, and
+    // each later one when it is heard, checked to the millisecond around its time.
+    void StartBeats();
+    void StopBeats();
+    void CheckHeardBeat();
 
     // --- Setting file (control/) --------------------------------------------------------
 
@@ -282,6 +297,9 @@ public:
     // One frame of the cycle on `dc`; a frame whose marker has not moved leaves `dc` untouched.
     void DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect& invalid);
     void FillBackground(gfx::Surface& dc, const gfx::Rect& bounds);
+    // Where in its pass (on the time axis of SliceGrid) the heard sound stands, found through
+    // `cursor`: the display's cursor for the marker, the beat check's own for beats.
+    double HeardPassPosition(beatmaps::OrderCursor& cursor);
 
 private:
     // The channel's position as a fraction of nSourceBytes, rounded to a float.

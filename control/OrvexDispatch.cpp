@@ -71,7 +71,9 @@ const framework::DispatchMap& COrvexCtrl::GetDispatchMap() const {
 }
 
 std::string COrvexCtrl::GetEventName(DISPID id) const {
-    return id == kDispidTimerEvent ? "Timer" : std::string();
+    if (id == kDispidTimerEvent)
+        return "Timer";
+    return id == kDispidBeatEvent ? "Beat" : std::string();
 }
 
 LONG COrvexCtrl::GetStartTime() {

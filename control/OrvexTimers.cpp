@@ -20,6 +20,10 @@ void COrvexCtrl::StopRepaintTimer() {
 }
 
 void COrvexCtrl::OnTimer(uint32_t nIDEvent) {
+    if (nIDEvent == kBeatTimerId) {
+        CheckHeardBeat();
+        return;
+    }
     if (nIDEvent == nRepaintTimer) {
         if (bTalaTimer)
             InvalidateControl();

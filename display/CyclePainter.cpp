@@ -59,6 +59,19 @@ double COrvexCtrl::SoundFraction() {
     return double(float(double(pos) / double(nSourceBytes)));
 }
 
+double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
+    const double b = SoundFraction();
+    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
+    const double factor = double(SpeedFactor());
+    // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
+    if (const auto heard = HeardRetimedStep(factor)) {
+        cursor.DisplayOrderPos = heard->step;
+        cursor.LastDrawnPos = float(b);
+        return heard->grid;
+    }
+    return beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
+}
+
 void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect&) {
     const CycleGeometry geo = display::ComputeCycleGeometry(bounds, bTalaCount != 0);
     if (!bTalaTimer) {
@@ -66,21 +79,10 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
         return;
     }
 
-    const double b = SoundFraction();
-    // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
-    const double factor = double(SpeedFactor());
-    double g;
-    // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
-    if (const auto heard = HeardRetimedStep(factor)) {
-        DisplayOrderPos = heard->step;
-        LastDrawnPos = float(b);
-        g = heard->grid;
-    } else {
-        beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
-        g = beatmaps::GridPosition(Tables(), b, factor, bSliceOrder || bSnapMainBeats, cursor);
-        DisplayOrderPos = cursor.DisplayOrderPos;
-        LastDrawnPos = cursor.LastDrawnPos;
-    }
+    beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
+    const double g = HeardPassPosition(cursor);
+    DisplayOrderPos = cursor.DisplayOrderPos;
+    LastDrawnPos = cursor.LastDrawnPos;
     double c = g * double(nLoops);
     if (!std::isfinite(c))
         c = 0.0;

@@ -23,6 +23,7 @@ void COrvexCtrl::Play() {
         BASS_ChannelSlideAttributes(m_channel, kKeep, volume, kKeepPan, kFadeMs);
     }
     BASS_ChannelPlay(m_channel, FALSE);
+    StartBeats();
 }
 
 void COrvexCtrl::Stop() {
@@ -36,6 +37,7 @@ void COrvexCtrl::Stop() {
         InvalidateControl();
     if (nRepaintTimer != 0)
         StopRepaintTimer();
+    StopBeats();
 }
 
 void COrvexCtrl::SetVolume(short vol) {

@@ -31,6 +31,7 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     DWORD flags = 0;
     DisplayOrderPos = 0;
     LastDrawnPos = 0.0f;
+    BeatCursor = {};
     LoadSliceTables();
 
     // A variable sound is looped by the sequencer, not by the library.

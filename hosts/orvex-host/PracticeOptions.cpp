@@ -185,7 +185,7 @@ int CycleBeats(const PracticeOptions& options) {
     return options.tala ? options.tala->beats : 0;
 }
 
-void ApplyCycle(COrvexCtrl& control, const PracticeOptions& options) {
+void ApplyCycle(framework::IControlObject& control, const PracticeOptions& options) {
     using framework::Variant;
     const int beats = CycleBeats(options);
     if (beats != 0)
@@ -214,12 +214,11 @@ void ApplyCycle(COrvexCtrl& control, const PracticeOptions& options) {
         control.PutProperty("bSlide", Variant::Bool(true));
 }
 
-void ApplyKeyAndJoins(COrvexCtrl& control, const PracticeOptions& options, std::ostream& err) {
+void ApplyKeyAndJoins(framework::IControlObject& control, const PracticeOptions& options,
+                      std::ostream& err) {
     using framework::Variant;
-    auto has = [](const char* name) {
-        const framework::DispatchEntry* entry = COrvexCtrl::DispatchTable().Find(name);
-        return entry != nullptr && entry->kind == framework::DispatchEntry::Kind::Property;
-    };
+    // By name, so that a control without them is told apart from one with them.
+    auto has = [&control](const char* name) { return control.GetProperty(name).Ok(); };
     if (options.keyCents) {
         if (has("nTransposeCents"))
             control.PutProperty("nTransposeCents", Variant::Long(*options.keyCents));

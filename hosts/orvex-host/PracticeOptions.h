@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-class COrvexCtrl;
+namespace framework {
+class IControlObject;
+}
 
 namespace host {
 
@@ -52,10 +54,11 @@ int CycleBeats(const PracticeOptions& options);
 
 // Beats per cycle, cycles per pass, beat groups, count and slide, before a load: they enter the
 // load's snapping grid, and a change of beats clears the start point.
-void ApplyCycle(COrvexCtrl& control, const PracticeOptions& options);
+void ApplyCycle(framework::IControlObject& control, const PracticeOptions& options);
 
 // The key and the joins, set by name only on a control that has those properties. Says on `err`
 // what it could not set.
-void ApplyKeyAndJoins(COrvexCtrl& control, const PracticeOptions& options, std::ostream& err);
+void ApplyKeyAndJoins(framework::IControlObject& control, const PracticeOptions& options,
+                      std::ostream& err);
 
 } // namespace host

@@ -108,12 +108,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-// A speed factor as the host prints it: two decimals, or three when two would round it.
-std::string SpeedText(double speed) {
-    const std::string two = Fixed(speed, 2);
-    return std::abs(std::strtod(two.c_str(), nullptr) - speed) < 5e-5 ? two : Fixed(speed, 3);
-}
-
 class Session {
 public:
     Session(const RenderOptions& options, std::ostream& out, std::ostream& err, bool terminal)

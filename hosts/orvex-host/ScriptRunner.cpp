@@ -48,20 +48,29 @@ std::optional<long long> ParseWholeNumber(const std::string& word) {
 } // namespace
 
 // Prints what the control tells its host.
+// Beat events come many a cycle: they are printed only once a script asks with `events Beat on`.
 class EventPrinter : public framework::EventSink {
 public:
-    EventPrinter(std::ostream& out, const uint64_t& nowMs) : out_(out), nowMs_(nowMs) {}
+    EventPrinter(std::ostream& out, const uint64_t& nowMs, const bool& beats)
+        : out_(out), nowMs_(nowMs), beats_(beats) {}
     void OnEvent(DISPID id, const std::string& name,
                  const std::vector<framework::Variant>& args) override {
-        if (id == framework::kDispidReadyStateChange && !args.empty())
+        if (id == framework::kDispidReadyStateChange && !args.empty()) {
             out_ << "ready " << args[0].ToString() << " at " << nowMs_ << "\n";
-        else
+        } else if (id == COrvexCtrl::kDispidBeatEvent) {
+            if (beats_ && args.size() == 3)
+                out_ << "event " << name << " at " << nowMs_ << " matra " << args[0].ToString()
+                     << " cycle " << args[1].ToString() << " sam "
+                     << (args[2].GetBool() ? "true" : "false") << "\n";
+        } else {
             out_ << "event " << name << " at " << nowMs_ << "\n";
+        }
     }
 
 private:
     std::ostream& out_;
     const uint64_t& nowMs_;
+    const bool& beats_;
 };
 
 struct ScriptRunner::Hosted {
@@ -70,7 +79,7 @@ struct ScriptRunner::Hosted {
               runner.timers_, [&runner] { return runner.nowMs_; },
               [&runner](const std::string& text) { runner.out_ << "message: " << text << "\n"; },
               width, height),
-          events(runner.out_, runner.nowMs_) {}
+          events(runner.out_, runner.nowMs_, runner.printBeats_) {}
     VirtualWindow window;
     EventPrinter events;
     com::ComPtr<framework::IControlObject> control;
@@ -151,6 +160,7 @@ bool ScriptRunner::Execute(const Args& args) {
             {"load", &ScriptRunner::CmdLoad},         {"reset", &ScriptRunner::CmdReset},
             {"modified", &ScriptRunner::CmdModified}, {"dump", &ScriptRunner::CmdDump},
             {"record", &ScriptRunner::CmdRecord},     {"properties", &ScriptRunner::CmdProperties},
+            {"events", &ScriptRunner::CmdEvents},
         };
     for (const auto& [name, handler] : commands)
         if (args[0] == name)
@@ -487,6 +497,13 @@ bool ScriptRunner::CmdProperties(const Args& args) {
         page->Apply();
         page->SetObjects({});
     }
+    return true;
+}
+
+bool ScriptRunner::CmdEvents(const Args& args) {
+    if (args.size() != 3 || args[1] != "Beat" || (args[2] != "on" && args[2] != "off"))
+        return Fail("usage: events Beat on|off");
+    printBeats_ = args[2] == "on";
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     bool CmdDump(const Args& args);
     bool CmdRecord(const Args& args);
     bool CmdProperties(const Args& args);
+    bool CmdEvents(const Args& args);
 
     void AdvanceTo(uint64_t ms);
     void PaintInvalidated();
@@ -77,6 +78,7 @@ private:
     int current_ = 0; // 1-based; 0 = none
     int lineNumber_ = 0;
     std::string error_;
+    bool printBeats_ = false;
 };
 
 // Splits a script line into words; "quoted text" stays one word, quotes included, and `#`

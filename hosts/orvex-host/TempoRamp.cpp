@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace host {
@@ -50,6 +51,16 @@ std::optional<TempoRamp> ParseTempoRamp(const std::string& text, std::string& er
     }
     error.clear();
     return TempoRamp{*percent, int(*cycles), *limit};
+}
+
+std::string SpeedText(double speed) {
+    char two[32];
+    std::snprintf(two, sizeof two, "%.2f", speed);
+    if (std::abs(std::strtod(two, nullptr) - speed) < 5e-5)
+        return two;
+    char three[32];
+    std::snprintf(three, sizeof three, "%.3f", speed);
+    return three;
 }
 
 } // namespace host

@@ -24,6 +24,9 @@ constexpr double kFastestTempo = 400.0;
 // Empty, with `error` set, for anything else.
 std::optional<TempoRamp> ParseTempoRamp(const std::string& text, std::string& error);
 
+// A speed factor as the host prints it: two decimals, or three when two would round it.
+std::string SpeedText(double speed);
+
 inline double TempoOfSpeed(double speed) {
     return 100.0 / speed;
 }

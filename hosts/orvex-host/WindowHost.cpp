@@ -1,17 +1,24 @@
 #include "hosts/orvex-host/WindowHost.h"
 
 #include "hosts/orvex-host/ControlSource.h"
+#include "hosts/orvex-host/PracticeOptions.h"
+#include "hosts/orvex-host/SoundFolder.h"
+#include "hosts/orvex-host/StatusArea.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
+#include "platform/framework/PropertyPage.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Surface.h"
+
+#include "control/OrvexCtrl.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -19,11 +26,22 @@ namespace host {
 
 namespace {
 
-constexpr int kDefaultWidth = 480;
-constexpr int kDefaultHeight = 60;
+constexpr int kUsageError = 2;
+constexpr int kFailed = 1;
 constexpr float kSpeedStep = 0.05f;
 constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 4.0f;
+constexpr int kSemitoneCents = 100;
+constexpr int kFineCents = 10;
+constexpr short kVolumeStep = 16;
+constexpr short kMaxVolume = 256;
+constexpr int kStatusLines = 4;
+constexpr int kStatusLineHeight = 30;
+constexpr int kMinCycleHeight = 16;
+constexpr int kPageWidth = 360;
+constexpr int kPageLineHeight = 22;
+
+constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
 
 // A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
 // itself is handled on the host's thread between other events.
@@ -35,6 +53,7 @@ Uint32 PostTick(Uint32 interval, void* param) {
     return interval;
 }
 
+// The control's window is the top of the SDL window, as wide as it, above the status area.
 class WindowSite : public framework::ControlSite {
 public:
     explicit WindowSite(SDL_Window* window) : window_(window) {}
@@ -48,7 +67,7 @@ public:
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        return {0, 0, w, h};
+        return {0, 0, w, std::max(h - StatusHeight(), kMinCycleHeight)};
     }
     void InvalidateWindow() override { invalid_ = true; }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
@@ -72,6 +91,7 @@ public:
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Orvex", text.c_str(), window_);
     }
 
+    static int StatusHeight() { return kStatusLines * kStatusLineHeight; }
     bool TakeInvalid() {
         const bool was = invalid_;
         invalid_ = false;
@@ -84,20 +104,14 @@ private:
     bool invalid_ = true;
 };
 
-// The control paints into a bitmap of the window's size, which goes to the screen whole.
-void Present(SDL_Window* window, framework::IControlObject& control,
-             std::unique_ptr<gfx::Bitmap>& pixels) {
+// Shows a 32-bit bitmap in a window whole.
+void Show(SDL_Window* window, gfx::Bitmap& pixels) {
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     if (screen == nullptr)
         return;
-    if (!pixels || pixels->Width() != screen->w || pixels->Height() != screen->h)
-        pixels = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
-    gfx::Surface target(*pixels);
-    control.Paint(target, {0, 0, screen->w, screen->h});
-
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels->Row(0), pixels->Width(), pixels->Height(), 32,
-        pixels->Width() * int(sizeof(gfx::Color)), SDL_PIXELFORMAT_RGB888);
+        pixels.Row(0), pixels.Width(), pixels.Height(), 32,
+        pixels.Width() * int(sizeof(gfx::Color)), SDL_PIXELFORMAT_RGB888);
     if (frame != nullptr) {
         SDL_BlitSurface(frame, nullptr, screen, nullptr);
         SDL_FreeSurface(frame);
@@ -105,166 +119,443 @@ void Present(SDL_Window* window, framework::IControlObject& control,
     SDL_UpdateWindowSurface(window);
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos)
+// What the window hears of the control's beats.
+class BeatListener : public framework::EventSink {
+public:
+    void OnEvent(DISPID id, const std::string&,
+                 const std::vector<framework::Variant>& args) override {
+        if (id != COrvexCtrl::kDispidBeatEvent || args.size() != 3)
+            return;
+        matra = args[0].GetShort();
+        cycle = args[1].GetLong();
+        heard = true;
+    }
+    int matra = 0;
+    long cycle = 0;
+    bool heard = false; // a beat came since the window last looked
+};
+
+class PracticeWindow {
+public:
+    PracticeWindow(PracticeOptions options, bool talaGiven, std::ostream& out, std::ostream& err)
+        : options_(std::move(options)), talaGiven_(talaGiven), out_(out), err_(err),
+          sound_(options_.sound), speed_(options_.speed), key_(options_.keyCents.value_or(0)) {}
+
+    int Run();
+
+private:
+    bool Start();
+    bool Load(const std::string& sound, bool inPhase);
+    void HandleKey(const SDL_KeyboardEvent& key);
+    void TogglePlay();
+    void SetSpeed(float speed);
+    void SetKey(int cents);
+    void FollowBeat();
+    void Paint();
+    void ShowPropertyPage();
+    double Phase();
+    void Say(const std::string& line) { out_ << line << std::endl; }
+
+    PracticeOptions options_;
+    bool talaGiven_; // --tala holds for every sound; else each sound's name says
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string sound_;
+    float speed_;
+    int key_;
+    bool playing_ = false;
+    bool running_ = true;
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowSite> site_;
+    com::ComPtr<framework::IControlObject> control_;
+    std::unique_ptr<ControlSource> source_;
+    BeatListener beats_;
+    std::unique_ptr<gfx::Bitmap> pixels_;
+
+    // Riyaz: the tempo the ramp started from and the cycle it has set the tempo for.
+    double startTempo_ = 100.0;
+    long rampedFor_ = 0;
+    std::optional<double> rampTempo_;
+    bool announceRamp_ = false;
+};
+
+bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
+    using framework::Variant;
+    framework::IControlObject& control = *control_.Get();
+    options_.sound = sound;
+    if (!talaGiven_) {
+        options_.tala = nullptr;
+        std::string error;
+        ResolvePracticeOptions(options_, error);
+    }
+    ApplyCycle(control, options_);
+    // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
+    control.PutProperty("propSpeed", Variant::Float(speed_));
+    const auto loaded = control.CallMethod(
+        "SetURL", {Variant::Text(sound), Variant::Bool(true), Variant::Bool(inPhase)});
+    if (!loaded.Ok() || loaded.value.GetShort() != 0)
         return false;
-    char* end = nullptr;
-    const long w = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + x)
-        return false;
-    const long h = std::strtol(text.c_str() + x + 1, &end, 10);
-    if (*end != '\0' || w < 16 || h < 8 || w > 8192 || h > 2048)
-        return false;
-    width = int(w);
-    height = int(h);
+    sound_ = sound;
+    if (playing_)
+        control.CallMethod("Play", {});
     return true;
 }
 
-} // namespace
+bool PracticeWindow::Start() {
+    using framework::Variant;
+    framework::IControlObject& control = *control_.Get();
+    control.PutProperty("bTalaTimer", Variant::Bool(true));
+    control.PutProperty("bTalaCount", Variant::Bool(options_.count));
+    ApplyKeyAndJoins(control, options_, err_);
+    if (options_.start) {
+        if (COrvexCtrl* record = MutableRecordOf(control))
+            record->StartFraction = *options_.start;
+    }
+    if (!Load(sound_, false))
+        return false;
+    startTempo_ = TempoOfSpeed(speed_);
+    if (options_.ramp)
+        rampTempo_ = startTempo_;
+    // Space starts it: the student settles before the tabla does.
+    return true;
+}
 
-int RunWindow(const std::vector<std::string>& args, std::ostream& err) {
-    std::string sound;
-    float speed = 1.0f;
-    int width = kDefaultWidth;
-    int height = kDefaultHeight;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--speed" && i + 1 < args.size()) {
-            char* end = nullptr;
-            speed = std::strtof(args[++i].c_str(), &end);
-            if (*end != '\0' || !(speed >= kMinSpeed && speed <= kMaxSpeed)) {
-                err << "orvex-host window: --speed takes a factor from 0.25 to 4\n";
-                return 2;
-            }
-        } else if (args[i] == "--size" && i + 1 < args.size()) {
-            if (!ParseSize(args[++i], width, height)) {
-                err << "orvex-host window: --size takes WIDTHxHEIGHT from 16x8 to 8192x2048, "
-                       "e.g. 480x60\n";
-                return 2;
-            }
-        } else if (sound.empty() && args[i].rfind("--", 0) != 0) {
-            sound = args[i];
+double PracticeWindow::Phase() {
+    COrvexCtrl* record = MutableRecordOf(*control_.Get());
+    if (record == nullptr)
+        return 0.0;
+    beatmaps::OrderCursor cursor{record->DisplayOrderPos, record->LastDrawnPos};
+    double c = record->HeardPassPosition(cursor) * std::max<double>(record->nLoops, 1);
+    if (!std::isfinite(c) || c < 0.0)
+        return 0.0;
+    return c - std::floor(c);
+}
+
+void PracticeWindow::TogglePlay() {
+    control_->CallMethod(playing_ ? "Stop" : "Play", {});
+    playing_ = !playing_;
+    Say(playing_ ? "playing" : "stopped");
+}
+
+void PracticeWindow::SetSpeed(float speed) {
+    using framework::Variant;
+    speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
+    // The new factor takes effect at the next slice step; propSpeed keeps it across loads.
+    control_->PutProperty("propSpeedCurrent", Variant::Float(speed_));
+    control_->PutProperty("propSpeed", Variant::Float(speed_));
+    Say("speed " + SpeedText(speed_));
+}
+
+void PracticeWindow::SetKey(int cents) {
+    const auto put = control_->PutProperty("nTransposeCents", framework::Variant::Long(cents));
+    if (!put.Ok()) {
+        Say("key: this control cannot change the key");
+        return;
+    }
+    key_ = int(control_->GetProperty("nTransposeCents").value.GetLong());
+    Say("key " + CentsText(key_));
+}
+
+void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    framework::IControlObject& control = *control_.Get();
+    switch (key.keysym.sym) {
+    case SDLK_q:
+    case SDLK_ESCAPE:
+        running_ = false;
+        break;
+    case SDLK_SPACE:
+        TogglePlay();
+        break;
+    case SDLK_UP:
+        SetSpeed(speed_ - kSpeedStep);
+        break;
+    case SDLK_DOWN:
+        SetSpeed(speed_ + kSpeedStep);
+        break;
+    case SDLK_RIGHT:
+        SetKey(key_ + (shift ? kFineCents : kSemitoneCents));
+        break;
+    case SDLK_LEFT:
+        SetKey(key_ - (shift ? kFineCents : kSemitoneCents));
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: {
+        const COrvexCtrl* record = RecordOf(control);
+        const double start = record ? double(record->StartFraction) : 0.0;
+        if (Load(sound_, false)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", start);
+            Say("sound " + sound_ + " at phase " + text);
         } else {
-            err << "orvex-host window: unexpected argument " << args[i] << "\n";
-            return 2;
+            Say("sound " + sound_ + " could not be loaded");
         }
+        break;
     }
-    if (sound.empty()) {
-        err << "usage: orvex-host window SOUND [--speed F] [--size WxH]\n";
-        return 2;
+    case SDLK_n: {
+        const std::string next = NextSoundInFolder(sound_);
+        const double phase = Phase();
+        if (Load(next, true)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", phase);
+            Say("sound " + next + " at phase " + text);
+        } else {
+            Say("sound " + next + " could not be loaded");
+        }
+        break;
     }
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: {
+        const bool up = key.keysym.sym != SDLK_MINUS && key.keysym.sym != SDLK_KP_MINUS;
+        const short now = control.CallMethod("GetVolume", {}).value.GetShort();
+        const short volume =
+            short(std::clamp(now + (up ? kVolumeStep : -kVolumeStep), 0, int(kMaxVolume)));
+        control.CallMethod("SetVolume", {framework::Variant::Short(volume)});
+        Say("volume " + std::to_string(volume));
+        break;
+    }
+    case SDLK_p:
+        ShowPropertyPage();
+        break;
+    default:
+        return;
+    }
+    site_->InvalidateWindow();
+}
 
+// Riyaz: in the last beat of a cycle the next cycle's tempo is set, so that the control starts
+// it with the next step, at sam; it is told when sam is heard.
+void PracticeWindow::FollowBeat() {
+    if (!beats_.heard)
+        return;
+    beats_.heard = false;
+    site_->InvalidateWindow();
+    if (!options_.ramp)
+        return;
+    if (beats_.matra == 1 && announceRamp_) {
+        announceRamp_ = false;
+        char text[32];
+        std::snprintf(text, sizeof text, "ramp %.0f %%", *rampTempo_);
+        Say(text);
+    }
+    const COrvexCtrl* record = RecordOf(*control_.Get());
+    const int beats = record ? record->nLoopCount : 0;
+    if (beats <= 0 || beats_.matra != beats || rampedFor_ > beats_.cycle)
+        return;
+    rampedFor_ = beats_.cycle + 1;
+    const double next = options_.ramp->TempoOfCycle(int(beats_.cycle + 1), startTempo_);
+    if (next == *rampTempo_)
+        return;
+    rampTempo_ = next;
+    speed_ = SpeedOfTempo(next);
+    control_->PutProperty("propSpeedCurrent", framework::Variant::Float(speed_));
+    control_->PutProperty("propSpeed", framework::Variant::Float(speed_));
+    announceRamp_ = true;
+}
+
+void PracticeWindow::Paint() {
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (screen == nullptr)
+        return;
+    if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h)
+        pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
+    gfx::Surface target(*pixels_);
+    const gfx::Rect cycle = site_->GetClientRect();
+    control_->Paint(target, cycle);
+
+    PracticeStatus status;
+    status.sound = std::filesystem::path(sound_).filename().string();
+    status.tala = options_.tala;
+    status.speed = speed_;
+    status.keyCents = key_;
+    status.rampTempo = rampTempo_;
+    status.playing = playing_;
+    status.matra = beats_.matra;
+    status.cycle = beats_.cycle;
+    if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
+        status.beats = record->nLoopCount;
+        status.loops = record->nLoops;
+        const double passSeconds =
+            BASS_ChannelBytes2Seconds(record->m_channel, QWORD(record->nLoopBytes));
+        const double beats =
+            double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
+        status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
+    }
+    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, StatusLines(status));
+    Show(window_, *pixels_);
+}
+
+// The control's property page, as a small window of its own that lists what the page holds;
+// any key or closing it goes back to practising.
+void PracticeWindow::ShowPropertyPage() {
+    for (const com::CLSID& clsid : control_->GetPropertyPages()) {
+        com::ComPtr<framework::IPropertyPage> page;
+        if (com::FAILED(source_->CreateObject(clsid, framework::IID_IPropertyPage, page.PutVoid())))
+            continue;
+        std::vector<std::string> lines;
+        for (const auto& item : page->GetDialog().items)
+            if (item.visible && !item.text.empty())
+                lines.push_back(item.text);
+        Say("properties " + page->GetTitle());
+        const int height = int(lines.size() + 1) * kPageLineHeight;
+        SDL_Window* window = SDL_CreateWindow(page->GetTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                              SDL_WINDOWPOS_UNDEFINED, kPageWidth, height, 0);
+        if (window == nullptr)
+            return;
+        gfx::Bitmap pixels(kPageWidth, height);
+        gfx::Surface surface(pixels);
+        DrawStatus(surface, {0, 0, kPageWidth, height}, lines);
+        Show(window, pixels);
+        const Uint32 id = SDL_GetWindowID(window);
+        SDL_Event event;
+        bool open = true;
+        while (open && SDL_WaitEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                running_ = false;
+                open = false;
+            } else if ((event.type == SDL_KEYDOWN && event.key.windowID == id) ||
+                       (event.type == SDL_WINDOWEVENT && event.window.windowID == id &&
+                        event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                open = false;
+            } else if (event.type == SDL_USEREVENT) {
+                control_->TimerTicked(uint32_t(event.user.code));
+            } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == id) {
+                Show(window, pixels);
+            }
+        }
+        SDL_DestroyWindow(window);
+        return;
+    }
+}
+
+int PracticeWindow::Run() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        err << "orvex-host window: no display: " << SDL_GetError() << "\n";
-        return 1;
+        err_ << "orvex-host play: no display: " << SDL_GetError() << "; try orvex-host render "
+             << sound_ << "\n";
+        return kFailed;
     }
-    SDL_Window* window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          width, height, SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) {
-        err << "orvex-host window: " << SDL_GetError() << "\n";
+    // Hidden until the sound is there: a window that cannot sound is never shown.
+    window_ = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               options_.width, options_.height + WindowSite::StatusHeight(),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) {
+        err_ << "orvex-host play: " << SDL_GetError() << "\n";
         SDL_Quit();
-        return 1;
+        return kFailed;
     }
-
     int status = 0;
     {
         audio::SelectOutput(audio::OutputKind::Default);
-        using framework::Variant;
-        WindowSite site(window);
-        ControlSource source(ModuleBesideProgram(), err);
+        site_ = std::make_unique<WindowSite>(window_);
+        source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
-        auto created = source.CreateControl(error);
-        if (!created) {
-            err << "orvex-host window: " << error << "\n";
-            SDL_DestroyWindow(window);
-            SDL_Quit();
-            return 1;
-        }
-        framework::IControlObject& control = *created.Get();
-        control.SetSite(&site);
-        control.InitNew();
-        control.WindowCreated();
-        if (!control.CallMethod("initBass", {}).value.GetBool()) {
-            err << "orvex-host window: no sound output could be opened\n";
-            status = 1;
+        control_ = source_->CreateControl(error);
+        if (!control_) {
+            err_ << "orvex-host play: " << error << "\n";
+            status = kFailed;
         } else {
-            control.PutProperty("bTalaCount", Variant::Bool(true));
-            control.PutProperty("bTalaTimer", Variant::Bool(true));
-            control.PutProperty("propSpeed", Variant::Float(speed));
-            const auto loaded = control.CallMethod(
-                "SetURL", {Variant::Text(sound), Variant::Bool(true), Variant::Bool(false)});
-            if (loaded.value.GetShort() != 0)
-                status = 1;
-            control.CallMethod("Play", {});
+            framework::IControlObject& control = *control_.Get();
+            control.SetSite(site_.get());
+            control.ConnectSink(&beats_);
+            control.InitNew();
+            control.WindowCreated();
+            if (!control.CallMethod("initBass", {}).value.GetBool()) {
+                err_ << "orvex-host play: no sound output device could be opened; "
+                        "orvex-host render "
+                     << sound_ << " writes the practice to a WAV file instead\n";
+                status = kFailed;
+            } else if (!Start()) {
+                err_ << "orvex-host play: " << sound_ << " could not be loaded\n";
+                status = kFailed;
+            }
         }
-
-        std::unique_ptr<gfx::Bitmap> pixels;
-        bool playing = status == 0;
-        bool running = status == 0;
-        while (running) {
+        if (status == 0) {
+            SDL_ShowWindow(window_);
+            SDL_SetWindowTitle(window_, ("Orvex - " + sound_).c_str());
+        }
+        while (status == 0 && running_) {
             SDL_Event event;
             if (!SDL_WaitEvent(&event))
                 break;
             do {
                 switch (event.type) {
                 case SDL_QUIT:
-                    running = false;
+                    running_ = false;
                     break;
                 case SDL_USEREVENT:
-                    control.TimerTicked(uint32_t(event.user.code));
+                    control_->TimerTicked(uint32_t(event.user.code));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (event.button.button == SDL_BUTTON_LEFT)
-                        control.LeftButtonDown(0, {event.button.x, event.button.y});
+                    if (event.button.button == SDL_BUTTON_LEFT &&
+                        event.button.y < site_->GetClientRect().bottom) {
+                        control_->LeftButtonDown(0, {event.button.x, event.button.y});
+                        if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
+                            char text[48];
+                            std::snprintf(text, sizeof text, "start %.2f",
+                                          double(record->StartFraction));
+                            Say(text);
+                        }
+                    }
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                        site.InvalidateWindow();
+                        site_->InvalidateWindow();
                     break;
                 case SDL_KEYDOWN:
-                    switch (event.key.keysym.sym) {
-                    case SDLK_ESCAPE:
-                        running = false;
-                        break;
-                    case SDLK_SPACE:
-                        control.CallMethod(playing ? "Stop" : "Play", {});
-                        playing = !playing;
-                        break;
-                    case SDLK_PLUS:
-                    case SDLK_EQUALS:
-                    case SDLK_KP_PLUS:
-                    case SDLK_MINUS:
-                    case SDLK_KP_MINUS: {
-                        const bool up = event.key.keysym.sym != SDLK_MINUS &&
-                                        event.key.keysym.sym != SDLK_KP_MINUS;
-                        // The new factor takes effect at the next slice step.
-                        const float now = control.GetProperty("propSpeedCurrent").value.GetFloat();
-                        const float next =
-                            std::clamp(now + (up ? kSpeedStep : -kSpeedStep), kMinSpeed, kMaxSpeed);
-                        control.PutProperty("propSpeedCurrent", Variant::Float(next));
-                        control.PutProperty("propSpeed", Variant::Float(next));
-                        break;
-                    }
-                    default:
-                        break;
-                    }
+                    HandleKey(event.key);
                     break;
                 default:
                     break;
                 }
-            } while (running && SDL_PollEvent(&event));
-            if (site.TakeInvalid())
-                Present(window, control, pixels);
+                FollowBeat();
+            } while (running_ && SDL_PollEvent(&event));
+            if (site_->TakeInvalid())
+                Paint();
         }
-        control.WindowDestroying();
-        control.CallMethod("freeBass", {});
-        created.Reset();
+        if (control_) {
+            control_->DisconnectSink(&beats_);
+            control_->WindowDestroying();
+            control_->CallMethod("freeBass", {});
+            control_.Reset();
+        }
+        site_.reset();
         com::CoFreeUnusedLibraries();
     }
-    SDL_DestroyWindow(window);
+    SDL_DestroyWindow(window_);
     SDL_Quit();
     return status;
+}
+
+} // namespace
+
+int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    PracticeOptions options;
+    std::string error;
+    for (size_t i = 0; i < args.size() && error.empty(); ++i) {
+        const OptionResult taken = TakePracticeOption(args, i, options, error);
+        if (taken != OptionResult::NotMine)
+            continue;
+        if (options.sound.empty() && args[i].rfind("--", 0) != 0)
+            options.sound = args[i];
+        else
+            error = "unexpected argument " + args[i];
+    }
+    if (error.empty() && options.sound.empty())
+        error = "no SOUND given";
+    if (error.empty())
+        ResolvePracticeOptions(options, error);
+    if (!error.empty()) {
+        err << "orvex-host play: " << error << "\n" << kUsage << kPracticeOptionsUsage;
+        return kUsageError;
+    }
+    const bool talaGiven = std::find(args.begin(), args.end(), "--tala") != args.end();
+    PracticeWindow window(std::move(options), talaGiven, out, err);
+    return window.Run();
 }
 
 } // namespace host

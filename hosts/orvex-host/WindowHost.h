@@ -1,9 +1,9 @@
 #pragma once
 
-// `orvex-host window SOUND [--speed F] [--size WxH]`: the practice window. One control in a real
-// window with real sound: it loops SOUND at the speed factor and draws the cycle; a click sets
-// the start point for the next load, space stops and plays, + and - change the speed factor by
-// 0.05 from the next step on, Escape or closing the window ends it.
+// `orvex-host play SOUND [options]` (also `window`): the practice window. One control across the
+// top of a real window with real sound, a status area under it, and keys for what a student
+// changes while practising. Every key's effect is printed as one line on `out`, so that the
+// window can be scripted and tested.
 
 #include <ostream>
 #include <string>
@@ -11,6 +11,6 @@
 
 namespace host {
 
-int RunWindow(const std::vector<std::string>& args, std::ostream& err);
+int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace host

@@ -1,7 +1,7 @@
-// orvex-host: what a person runs. `window` practises with a sound in a window, `render` does the
-// same headless in virtual time, `run` runs an automation script in virtual time, `inspect`
-// checks a sound's companion files, `register` and `unregister` enter the control module in the
-// registry or remove it.
+// orvex-host: what a person runs. `play` (or `window`) practises with a sound in a window, `render`
+// does the same headless in virtual time, `run` runs an automation script in virtual time,
+// `inspect` checks a sound's companion files, `register` and `unregister` enter the control module
+// in the registry or remove it.
 
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ModuleRegistration.h"
@@ -24,8 +24,7 @@ constexpr const char* kUsage =
     "usage: orvex-host run SCRIPT|-                    run an automation script in virtual time\n"
     "       orvex-host inspect SOUND [--loops N] [--beats N]\n"
     "                                                  read SOUND's companion files, print JSON\n"
-    "       orvex-host window SOUND [--speed F] [--size WxH]\n"
-    "                                                  practise with SOUND in a window, with "
+    "       orvex-host play SOUND [options]            practise with SOUND in a window, with "
     "sound\n"
     "       orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] [options]\n"
     "                                                  the same headless, in virtual time\n"
@@ -60,8 +59,9 @@ int Run(const std::vector<std::string>& args) {
     if (!args.empty() && (args[0] == "register" || args[0] == "unregister"))
         return host::RunRegister({args.begin() + 1, args.end()}, args[0] == "register", std::cout,
                                  std::cerr);
-    if (!args.empty() && args[0] == "window")
-        return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
+    // `window` is the verb's earlier name.
+    if (!args.empty() && (args[0] == "play" || args[0] == "window"))
+        return host::RunPlay({args.begin() + 1, args.end()}, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

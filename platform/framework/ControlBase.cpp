@@ -6,6 +6,7 @@ namespace framework {
 
 namespace {
 constexpr uint32_t kMinTimerPeriodMs = 10;
+constexpr uint32_t kMinShortTimerPeriodMs = 1;
 constexpr uint32_t kMaxTimerPeriodMs = 0x7FFFFFFF;
 } // namespace
 
@@ -101,6 +102,12 @@ uint32_t ControlBase::SetTimer(uint32_t id, uint32_t periodMs) {
     if (!HasWindow())
         return 0;
     return site_->StartTimer(id, std::clamp(periodMs, kMinTimerPeriodMs, kMaxTimerPeriodMs));
+}
+
+uint32_t ControlBase::SetShortTimer(uint32_t id, uint32_t periodMs) {
+    if (!HasWindow())
+        return 0;
+    return site_->StartTimer(id, std::clamp(periodMs, kMinShortTimerPeriodMs, kMaxTimerPeriodMs));
 }
 
 void ControlBase::KillTimer(uint32_t id) {

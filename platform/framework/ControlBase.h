@@ -99,6 +99,8 @@ protected:
         eventInterface_ = std::move(eventInterface);
     }
     void FireEvent(DISPID id, const std::vector<Variant>& args = {});
+    // Whether any host listens to the events.
+    bool HasEventSinks() const { return !sinks_.empty(); }
     void FireReadyStateChange();
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
     bool HasWindow() const { return site_ != nullptr && site_->HasWindow(); }
@@ -108,6 +110,9 @@ protected:
     // Starts window timer `id`; periods are clamped to 10 ms .. 0x7FFFFFFF ms as a windowing
     // system would. Returns the timer's identifier, or 0 when refused or without a window.
     uint32_t SetTimer(uint32_t id, uint32_t periodMs);
+    // Starts timer `id` with a period from 1 ms, as a multimedia timer would, its ticks still
+    // delivered on the host's thread like a window timer's; for what must be seen to the ms.
+    uint32_t SetShortTimer(uint32_t id, uint32_t periodMs);
     void KillTimer(uint32_t id);
     void MessageBox(const std::string& text);
 

@@ -2,11 +2,16 @@
 
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/MidiWriter.h"
 #include "tests/support/ModuleFile.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavReader.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -187,6 +192,104 @@ TEST_F(ScriptRunnerTest, ClearingbTalaTimerLetsOneMoreTickStopTheRepaintTimer) {
                          "{\"nRepaintTimer\":2}\n{\"nRepaintTimer\":0}\n"),
               std::string::npos)
         << r.out;
+}
+
+struct BeatCase {
+    const char* name;
+    const char* speed;
+    bool reversed; // the slices play last to first through an xp2 grid and an xp3 order
+};
+
+// Beat events tell each beat of the cycle once, in order, sam at matra 1 only, at the first
+// millisecond at which the beat's slice has started: the recording's jumps say where that is.
+TEST_F(ScriptRunnerTest, BeatEventsTellEachBeatWhenItsSliceStarts) {
+    constexpr int kBeats = 7;
+    // Not a whole number of milliseconds, so that every step starts inside one.
+    constexpr int64_t kBeatFrames = 10007;
+    constexpr int kRate = 44100;
+    const BeatCase cases[] = {
+        {"faster than written", "0.8", false},
+        {"slower than written: each step runs on past its slice", "1.3", false},
+        {"a slice order", "0.9", true}};
+    for (const BeatCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::TempDir dir;
+        const std::string sound = dir.File("tc.wav");
+        testsupport::WriteWav(sound, {}, testsupport::TimeCode(kBeats * kBeatFrames, 2));
+        std::vector<uint32_t> ticks;
+        for (int b = 0; b <= kBeats; ++b)
+            ticks.push_back(uint32_t(b) * 480);
+        testsupport::WriteFile(dir.File("tc.xpp"), testsupport::BeatMapFile(ticks));
+        if (k.reversed) {
+            testsupport::WriteFile(dir.File("tc.xp2"), testsupport::BeatMapFile(ticks));
+            std::string order = "400";
+            for (int b = kBeats - 1; b >= 0; --b)
+                order += " " + std::to_string(b);
+            testsupport::WriteFile(dir.File("tc.xp3"), order);
+        }
+        const std::string wav = dir.File("out.wav");
+        const std::string speed = k.speed;
+        const Result r = Run("events Beat on\ncreate\ncall initBass\nrecord \"" + wav +
+                             "\"\nset nLoopCount 7\nset propSpeed " + speed +
+                             "\nset propSpeedCurrent " + speed + "\ncall SetURL \"" + sound +
+                             "\" true false\ncall Play\nwait 4000\ncall Stop\nwait 1000\n");
+        ASSERT_EQ(r.failures, 0) << r.err;
+
+        // The output frames where a step starts: a slice's first frame not following on from
+        // the frame before it (a step that runs on plays through the next slice's start).
+        const auto out = testsupport::ReadWav(wav);
+        ASSERT_TRUE(out.has_value());
+        std::vector<int64_t> starts;
+        int64_t previous = -2;
+        for (size_t i = 0; i + 1 < out->samples.size(); i += 2) {
+            const int64_t from = testsupport::TimeCodeFrame(out->samples[i], out->samples[i + 1]);
+            if (from % kBeatFrames == 0 && from != previous + 1)
+                starts.push_back(int64_t(i / 2));
+            previous = from;
+        }
+        // Only the steps that started before Stop was heard.
+        std::erase_if(starts, [&](int64_t frame) { return frame * 1000 >= 4000 * kRate; });
+        ASSERT_GT(starts.size(), size_t(kBeats + 1));
+
+        std::istringstream lines(r.out);
+        std::string line;
+        size_t n = 0;
+        while (std::getline(lines, line)) {
+            unsigned long long at = 0;
+            int matra = 0;
+            long cycle = 0;
+            char sam[8] = {};
+            if (std::sscanf(line.c_str(), "event Beat at %llu matra %d cycle %ld sam %7s", &at,
+                            &matra, &cycle, sam) != 4)
+                continue;
+            ASSERT_LT(n, starts.size()) << line;
+            const int64_t frame = starts[n];
+            const uint64_t heard = uint64_t((frame * 1000 + kRate - 1) / kRate);
+            EXPECT_EQ(at, heard) << line << " (the step starts at frame " << frame << ")";
+            EXPECT_EQ(matra, int(n % kBeats) + 1) << line;
+            EXPECT_EQ(cycle, long(n / kBeats)) << line;
+            EXPECT_STREQ(sam, matra == 1 ? "true" : "false") << line;
+            ++n;
+        }
+        EXPECT_EQ(n, starts.size()) << r.out;
+    }
+}
+
+// Beats are printed only when a script asks for them: existing scripts' output stays as it was.
+TEST_F(ScriptRunnerTest, BeatEventsArePrintedOnlyWhenAskedFor) {
+    const std::string sound = DataHome().File("tone.wav");
+    testsupport::WriteWav(sound, testsupport::WavFormat{}, std::vector<int16_t>(2 * 44100, 100));
+    const std::string play =
+        "create\ncall initBass\ncall SetURL \"" + sound + "\" true false\ncall Play\nwait 2000\n";
+    const Result quiet = Run(play);
+    EXPECT_EQ(quiet.failures, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("Beat"), std::string::npos) << quiet.out;
+    const Result asked = Run("events Beat on\n" + play);
+    EXPECT_NE(asked.out.find("event Beat at 0 matra 1 cycle 0 sam true\n"), std::string::npos)
+        << asked.out;
+    const Result bad = Run("events Timer on\n");
+    EXPECT_EQ(bad.failures, 1);
+    EXPECT_NE(bad.err.find("usage: events Beat on|off"), std::string::npos) << bad.err;
 }
 
 TEST_F(ScriptRunnerTest, BadParamsAreReportedAtTheirLine) {

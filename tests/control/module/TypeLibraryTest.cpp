@@ -80,10 +80,29 @@ TEST_F(TypeLibraryTest, TheEventInterfaceIsTheControlsAndTheCoclassTiesThemToget
     COrvexCtrl control;
     const com::TypeLibType* events = Library().Find(control.EventInterfaceName());
     ASSERT_NE(events, nullptr);
-    ASSERT_EQ(events->members.size(), 1u);
-    EXPECT_EQ(events->members[0].id, COrvexCtrl::kDispidTimerEvent);
-    EXPECT_EQ(events->members[0].name, control.GetEventName(COrvexCtrl::kDispidTimerEvent));
-    EXPECT_TRUE(events->members[0].params.empty());
+    // The events as the control fires them: DISPID, name and the types of the arguments.
+    struct Event {
+        DISPID id;
+        std::vector<framework::VarType> args;
+    };
+    const std::vector<Event> fired = {
+        {COrvexCtrl::kDispidTimerEvent, {}},
+        {COrvexCtrl::kDispidBeatEvent,
+         {framework::VarType::Short, framework::VarType::Long, framework::VarType::Bool}},
+    };
+    ASSERT_EQ(events->members.size(), fired.size());
+    for (size_t i = 0; i < fired.size(); ++i) {
+        const com::TypeLibMember& member = events->members[i];
+        const std::string name = control.GetEventName(fired[i].id);
+        EXPECT_FALSE(name.empty()) << fired[i].id;
+        EXPECT_EQ(member.id, fired[i].id) << name;
+        EXPECT_EQ(member.name, name);
+        EXPECT_EQ(member.kind, com::TypeLibMember::Kind::Method) << name;
+        ASSERT_EQ(member.params.size(), fired[i].args.size()) << name;
+        for (size_t k = 0; k < fired[i].args.size(); ++k)
+            EXPECT_EQ(member.params[k].type, AutomationOf(fired[i].args[k]))
+                << name << " argument " << k + 1;
+    }
 
     const com::TypeLibType* coclass = Library().Find("Orvex");
     ASSERT_NE(coclass, nullptr);

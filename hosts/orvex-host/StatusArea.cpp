@@ -1,0 +1,86 @@
+#include "hosts/orvex-host/StatusArea.h"
+
+#include "hosts/orvex-host/TempoRamp.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+constexpr gfx::Color kStatusBackground = gfx::Rgb(24, 28, 36);
+constexpr gfx::Color kStatusText = gfx::Rgb(240, 236, 220);
+constexpr char kStatusFace[] = "Arial";
+constexpr int kMinFontHeight = 10;
+constexpr int kMaxFontHeight = 64;
+constexpr int kMargin = 8;
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+} // namespace
+
+std::string CentsText(int cents) {
+    return cents > 0 ? "+" + std::to_string(cents) : std::to_string(cents);
+}
+
+std::vector<std::string> StatusLines(const PracticeStatus& s) {
+    std::vector<std::string> lines;
+    const bool talaCycle = s.tala != nullptr && s.tala->beats == s.beats;
+    lines.push_back(s.sound + (talaCycle ? "   " + std::string(s.tala->name) + " " +
+                                               std::to_string(s.tala->beats) + " (" +
+                                               VibhagText(*s.tala) + ")"
+                                         : ""));
+    const double tempo = TempoOfSpeed(s.speed);
+    lines.push_back("tempo " + Fixed(tempo, 0) + " %   " + Fixed(s.recordedBpm * tempo / 100.0, 1) +
+                    " bpm   " + std::to_string(s.beats) + " beats x " + std::to_string(s.loops));
+    std::string beat = s.playing ? "playing" : "stopped (Space plays)";
+    if (s.matra > 0) {
+        beat += "   matra " + std::to_string(s.matra);
+        if (talaCycle && s.matra <= s.tala->beats) {
+            const MatraPlace place = PlaceOfMatra(*s.tala, s.matra);
+            beat += " " + std::string(s.tala->bols[size_t(s.matra - 1)]) + " [" +
+                    std::string(s.tala->vibhags[size_t(place.vibhag)].mark) + "]";
+        }
+        beat += "   cycle " + std::to_string(s.cycle + 1);
+    }
+    lines.push_back(beat);
+    std::string key = "key " + CentsText(s.keyCents) + " cents";
+    if (s.rampTempo)
+        key += "   ramp " + Fixed(*s.rampTempo, 0) + " %";
+    lines.push_back(key);
+    return lines;
+}
+
+void DrawStatus(gfx::Surface& dc, const gfx::Rect& area, const std::vector<std::string>& lines) {
+    const gfx::Brush background(kStatusBackground);
+    dc.FillRect(area, background);
+    if (lines.empty())
+        return;
+    const int lineHeight = (area.bottom - area.top - kMargin) / int(lines.size());
+    const int height = std::clamp(lineHeight - 2, kMinFontHeight, kMaxFontHeight);
+    const gfx::Font font(kStatusFace, height, gfx::kFontWeightBold);
+    const gfx::Font* previousFont = dc.SelectFont(&font);
+    const gfx::Color previousText = dc.SetTextColor(kStatusText);
+    const gfx::Color previousBk = dc.SetBkColor(kStatusBackground);
+    int y = area.top + kMargin / 2;
+    for (const std::string& line : lines) {
+        dc.TextOut(area.left + kMargin, y, line);
+        y += lineHeight;
+    }
+    dc.SetBkColor(previousBk);
+    dc.SetTextColor(previousText);
+    dc.SelectFont(previousFont);
+}
+
+} // namespace host

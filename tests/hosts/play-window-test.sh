@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The practice window under a virtual display with SDL's dummy sound: keys and a click sent as a
+# player would, the printed lines and a screenshot checked, and Q ending it cleanly.
+# usage: play-window-test.sh ORVEX_HOST DEMO_DIR
+set -uo pipefail
+
+host=$1
+demo=$2
+# Skipped (77) only where the virtual display is missing; install-deps installs it.
+for tool in xvfb-run xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+# Under AddressSanitizer: the display and message-bus libraries SDL loads (and unloads at
+# SDL_Quit) keep a few allocations that the leak check cannot even name; the window's own code
+# is the host code the in-process tests check for leaks. Every other check stays on.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+
+cat >"$work/session.sh" <<'SESSION'
+set -u
+host=$1; demo=$2; work=$3
+"$host" play "$demo/teentaal.wav" --speed 1.0 >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
+[ -n "$wid" ] || { echo "no window appeared"; kill "$pid"; exit 1; }
+# One key a time, each given a moment to be handled before the next.
+send() { xdotool "$@"; sleep 0.4; }
+send key --window "$wid" space
+send key --window "$wid" Up
+send key --window "$wid" Right
+# A click in the right half of the cycle: the start point near its middle.
+send mousemove --window "$wid" 300 30 click 1
+send key --window "$wid" Return
+sleep 1
+send key --window "$wid" n
+sleep 0.5
+import -window "$wid" "$work/shot.png"
+xdotool key --window "$wid" q
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
+wait "$pid"
+echo "exit $?" >"$work/status.txt"
+SESSION
+
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
+  { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
+
+fail=0
+check() { # what, then a command that must succeed
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+out="$work/out.txt"
+check "Q ends it with status 0" grep -qx "exit 0" "$work/status.txt"
+check "Space started playing" grep -qx "playing" "$out"
+check "Up made it faster: speed 0.95 from 1.0" grep -qx "speed 0.95" "$out"
+check "Right raised the key by a semitone" grep -qx "key +100" "$out"
+check "the click chose a start point" grep -Eqx "start 0\.[0-9]{2}" "$out"
+check "Enter reloaded the sound at the start point" \
+  grep -Eqx "sound $demo/teentaal.wav at phase 0\.[1-9][0-9]" "$out"
+check "N switched to the next teentaal in phase" \
+  grep -Eqx "sound $demo/teentaal-uneven.wav at phase 0\.([1-9][0-9]|0[1-9])" "$out"
+
+# The screenshot: the cycle on white with its dark ticks at the top, the status area's light
+# text on dark under it.
+shot="$work/shot.png"
+width=$(identify -format %w "$shot")
+height=$(identify -format %h "$shot")
+stat() { convert "$shot" -crop "$1" +repage -colorspace Gray -format "$2" info:; }
+cycle_mean=$(stat "${width}x40+0+5" "%[fx:mean]")
+cycle_min=$(stat "${width}x40+0+5" "%[fx:minima]")
+status_mean=$(stat "${width}x100+0+$((height - 110))" "%[fx:mean]")
+status_max=$(stat "${width}x100+0+$((height - 110))" "%[fx:maxima]")
+check "the cycle is drawn (light, with dark ticks): mean $cycle_mean min $cycle_min" \
+  awk -v m="$cycle_mean" -v n="$cycle_min" 'BEGIN { exit !(m > 0.7 && n < 0.3) }'
+check "the status area holds text (dark, with light glyphs): mean $status_mean max $status_max" \
+  awk -v m="$status_mean" -v n="$status_max" 'BEGIN { exit !(m < 0.4 && n > 0.7) }'
+
+if [ $fail -ne 0 ]; then
+  echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
+fi
+exit $fail
