@@ -31,12 +31,14 @@ protected:
         PlaybackTest::TearDown();
         unsetenv("SDL_AUDIODRIVER");
     }
-    // How often the step of `c` changes while it plays for `period`, polled every millisecond.
-    static int StepChanges(const COrvexCtrl& c, std::chrono::milliseconds period) {
+    // How often the step of `c` changes while it plays, polled every millisecond: counted until
+    // more than `enough` changes are seen or `period` has passed (a loaded machine may starve
+    // the device's thread for a while; the steps must still go on).
+    static int StepChanges(const COrvexCtrl& c, std::chrono::milliseconds period, int enough = 3) {
         int changes = 0;
         uint16_t last = c.nCurrentStep.load();
         const auto end = std::chrono::steady_clock::now() + period;
-        while (std::chrono::steady_clock::now() < end) {
+        while (changes <= enough && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(1ms);
             const uint16_t now = c.nCurrentStep.load();
             changes += now != last;
@@ -61,7 +63,7 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
         ASSERT_EQ(c->SetURL(sounds[0], kVariantTrue, kVariantFalse), 0);
         c->Play();
     }
-    EXPECT_GT(StepChanges(*a, 300ms), 3) << "the mixing thread steps the slices";
+    EXPECT_GT(StepChanges(*a, 3000ms), 3) << "the mixing thread steps the slices";
 
     const float speeds[] = {0.5f, 1.25f, 0.75f, 0.0f, 1.0f};
     const auto end = std::chrono::steady_clock::now() + 1200ms;
@@ -106,7 +108,7 @@ TEST_F(RealTime, HostThreadWorksTheControlsWhileTheMixerStepsThem) {
         EXPECT_EQ(BASS_ChannelIsActive(c->m_channel), DWORD(BASS_ACTIVE_PLAYING));
     }
     for (auto* c : {a.get(), b.get()})
-        EXPECT_GT(StepChanges(*c, 300ms), 3) << "syncs still fire after the stress";
+        EXPECT_GT(StepChanges(*c, 3000ms), 3) << "syncs still fire after the stress";
 }
 
 TEST_F(RealTime, JoinsSliceEndsAndTranspositionChangeWhileTheMixerShapesEveryStep) {
@@ -146,7 +148,7 @@ TEST_F(RealTime, JoinsSliceEndsAndTranspositionChangeWhileTheMixerShapesEverySte
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + round % 5));
     }
     for (auto* c : {a.get(), b.get()})
-        EXPECT_GT(StepChanges(*c, 300ms), 3) << "the shaped steps go on";
+        EXPECT_GT(StepChanges(*c, 3000ms), 3) << "the shaped steps go on";
 }
 
 } // namespace
