@@ -1,6 +1,8 @@
 // orvex-host: what a person runs. `window` practises with a sound in a window, `run` runs an
-// automation script in virtual time, `inspect` checks a sound's companion files.
+// automation script in virtual time, `inspect` checks a sound's companion files, `beatmap`
+// drafts a sound's beat map from the recording.
 
+#include "hosts/orvex-host/BeatmapCommand.h"
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/WindowHost.h"
@@ -16,6 +18,8 @@ constexpr const char* kUsage =
     "usage: orvex-host run SCRIPT|-                    run an automation script in virtual time\n"
     "       orvex-host inspect SOUND [--loops N] [--beats N]\n"
     "                                                  read SOUND's companion files, print JSON\n"
+    "       orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]\n"
+    "                                                  draft SOUND's beat map, print JSON\n"
     "       orvex-host window SOUND [--speed F] [--size WxH]\n"
     "                                                  practise with SOUND in a window, with "
     "sound\n";
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
         return host::RunInspect({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (!args.empty() && args[0] == "beatmap")
+        return host::RunBeatmap({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (!args.empty() && args[0] == "window")
         return host::RunWindow({args.begin() + 1, args.end()}, std::cerr);
     std::cerr << kUsage;
