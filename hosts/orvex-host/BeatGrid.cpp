@@ -63,7 +63,8 @@ double FitTime(const std::vector<Anchor>& anchors, int k, double period) {
         const bool between = lo->beat < k && (hi - 1)->beat > k;
         if (hi - lo >= kParabolaPoints && between) {
             // Cramer's rule on the 3 x 3 normal equations; the constant term is beat k's time.
-            const double det = m[0] * (m[2] * m[4] - m[3] * m[3]) - m[1] * (m[1] * m[4] - m[3] * m[2]) +
+            const double det = m[0] * (m[2] * m[4] - m[3] * m[3]) -
+                               m[1] * (m[1] * m[4] - m[3] * m[2]) +
                                m[2] * (m[1] * m[3] - m[2] * m[2]);
             if (std::abs(det) > 1e-9 * m[0] * m[2] * m[4]) {
                 const double num = v[0] * (m[2] * m[4] - m[3] * m[3]) -
@@ -80,7 +81,6 @@ double FitTime(const std::vector<Anchor>& anchors, int k, double period) {
         return origin + (m[2] * v[0] - m[1] * v[1]) / det;
     }
 }
-
 
 std::vector<Anchor> Anchors(const BeatGrid& grid, const std::vector<double>& seconds) {
     std::vector<Anchor> anchors;
@@ -108,8 +108,8 @@ double MeanPeriod(const std::vector<Anchor>& anchors) {
 
 // From the phase's beat forward to past the end, then back to the start, correcting phase
 // and period at every beat that has a stroke: a drifting tempo is followed both ways.
-void Walk(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
-          double length, double period, double phase, double tolerance, BeatGrid& grid) {
+void Walk(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets, double length,
+          double period, double phase, double tolerance, BeatGrid& grid) {
     auto walk = [&](double from, double direction, auto keepGoing) {
         std::vector<double> times;
         std::vector<int> strokes;

@@ -89,7 +89,7 @@ BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<S
 
     if (beatsInLength && *beatsInLength > 0 && !chosen.times.empty()) {
         const double wanted = (length - std::max(0.0, chosen.times[0])) / *beatsInLength;
-        constexpr double kFactors[] = {1, 0.5, 2, 1.0 / 3, 3, 0.25, 4, 2.0 / 3, 1.5};
+        constexpr double kFactors[] = {1, 0.5, 2, 1.0 / 3, 3, 0.25, 4};
         for (double f : kFactors) {
             const double candidate = chosen.period * f;
             if (std::abs(candidate / wanted - 1) > kLengthFit)

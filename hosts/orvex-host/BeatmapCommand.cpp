@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kBadInput = 1;
 constexpr int kUsageError = 2;
-constexpr const char* kUsage = "usage: orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]";
+constexpr const char* kUsage =
+    "usage: orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]";
 // The readers cut the last three characters of the name, so shorter names have no companions.
 constexpr size_t kMinNameLength = 4;
 
@@ -153,7 +154,8 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
             return fail("the beat map made for " + o.sound +
                         " does not read back as its beats; nothing written");
         const std::string xpp = CompanionXpp(o.sound);
-        if (const std::string problem = WriteFileAtomically(xpp, bytes, o.force); !problem.empty()) {
+        if (const std::string problem = WriteFileAtomically(xpp, bytes, o.force);
+            !problem.empty()) {
             const bool appeared = !o.force && std::filesystem::exists(xpp, ignored);
             return fail(problem + (appeared ? "; --force replaces it" : ""));
         }

@@ -78,9 +78,8 @@ DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optio
     const double pulse = EstimatePulsePeriod(onsets, recording.rate);
     if (pulse <= 0)
         return Failure("no steady beat found: the strokes do not repeat");
-    BeatGrid grid = ChooseBeatLevel(
-        seconds, onsets, length, pulse,
-        cycles ? std::optional<int>(matras * *cycles) : std::nullopt);
+    BeatGrid grid = ChooseBeatLevel(seconds, onsets, length, pulse,
+                                    cycles ? std::optional<int>(matras * *cycles) : std::nullopt);
 
     // The tempo over the beats inside the recording.
     size_t inside = 0;

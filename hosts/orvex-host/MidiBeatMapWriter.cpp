@@ -52,7 +52,8 @@ std::string MidiBeatMapBytes(const std::vector<int64_t>& noteFrames, uint32_t ra
     double ticksPerBeat = bpm > 0 ? 60.0 * rate / bpm / double(framesPerTick) : 1.0;
     while (ticksPerBeat > double(kMaxTicksPerQuarter))
         ticksPerBeat /= 2;
-    const int64_t ticksPerQuarter = std::clamp<int64_t>(std::llround(ticksPerBeat), 1, kMaxTicksPerQuarter);
+    const int64_t ticksPerQuarter =
+        std::clamp<int64_t>(std::llround(ticksPerBeat), 1, kMaxTicksPerQuarter);
     const int64_t tempo = std::clamp<int64_t>(
         std::llround(double(ticksPerQuarter * framesPerTick) * 1e6 / rate), 1, kMaxTempo);
 

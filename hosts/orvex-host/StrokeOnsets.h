@@ -12,8 +12,8 @@
 namespace host {
 
 struct StrokeOnset {
-    int64_t attack = 0;  // the frame where the stroke's attack begins
-    float strength = 0;  // how far the stroke's peak rises over what was ringing before (0..1)
+    int64_t attack = 0; // the frame where the stroke's attack begins
+    float strength = 0; // how far the stroke's peak rises over what was ringing before (0..1)
 };
 
 // Every stroke found, in rising order of attack, no two closer than a stroke's own attack.

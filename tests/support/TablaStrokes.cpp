@@ -31,7 +31,8 @@ constexpr double kStrokeLevel = 0.6;
 // The glide's rotation is recomputed this often; in between the pitch is held.
 constexpr int kGlideBlock = 32;
 
-const Voice kNa{0.5, 0.0025, {{420, 1.0, 0.18}, {840, 0.5, 0.12}, {1260, 0.35, 0.08}, {1720, 0.2, 0.05}}};
+const Voice kNa{
+    0.5, 0.0025, {{420, 1.0, 0.18}, {840, 0.5, 0.12}, {1260, 0.35, 0.08}, {1720, 0.2, 0.05}}};
 const Voice kTin{0.35, 0.002, {{420, 1.0, 0.35}, {840, 0.3, 0.2}, {1260, 0.2, 0.12}}};
 const Voice kGe{0.3, 0.004, {{85, 1.0, 0.3, 105}, {170, 0.3, 0.15}}};
 const Voice kKe{0.8, 0.008, {{160, 0.4, 0.04}}};
@@ -57,7 +58,8 @@ std::vector<const Voice*> VoicesOf(Bol bol) {
 // A small deterministic noise source, uniform in [-1, 1].
 class Noise {
 public:
-    explicit Noise(uint64_t seed) : state_(seed * 6364136223846793005ull + 1442695040888963407ull) {}
+    explicit Noise(uint64_t seed)
+        : state_(seed * 6364136223846793005ull + 1442695040888963407ull) {}
     double Next() {
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
         return double(state_ >> 11) / double(1ull << 52) - 1.0;
@@ -73,7 +75,8 @@ void AddVoice(const Voice& voice, double level, int64_t start, uint64_t seed, ui
     const double dt = 1.0 / rate;
 
     Noise noise(seed);
-    const auto noiseEnd = std::min(frames, start + int64_t(kDecaysKept * voice.noiseDecaySeconds * rate));
+    const auto noiseEnd =
+        std::min(frames, start + int64_t(kDecaysKept * voice.noiseDecaySeconds * rate));
     for (int64_t f = std::max<int64_t>(start, 0); f < noiseEnd; ++f) {
         const double t = double(f - start) * dt;
         const double rise = std::min(1.0, t / kNoiseRiseSeconds);

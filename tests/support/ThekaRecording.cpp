@@ -38,7 +38,8 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     std::vector<double> matraTimes{spec.leadInMs / 1000.0};
     std::vector<double> periods;
     for (int k = 0; k < allMatras; ++k) {
-        const double progress = loopMatras > 1 ? double(std::min(k, loopMatras - 1)) / (loopMatras - 1) : 0.5;
+        const double progress =
+            loopMatras > 1 ? double(std::min(k, loopMatras - 1)) / (loopMatras - 1) : 0.5;
         const double tempo = 1.0 - spec.driftFraction + 2 * spec.driftFraction * progress;
         periods.push_back(period / tempo);
         matraTimes.push_back(matraTimes.back() + periods.back());
@@ -53,10 +54,12 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     for (int k = 0; k < allMatras; ++k) {
         const int matra = k % spec.matras;
         const double start = matraTimes[size_t(k)];
-        const bool rest = std::find(spec.rests.begin(), spec.rests.end(), matra) != spec.rests.end();
+        const bool rest =
+            std::find(spec.rests.begin(), spec.rests.end(), matra) != spec.rests.end();
         double attack = -1;
         if (!rest) {
-            const double level = matra == 0 ? kSamLevel : kMatraLevel + kMatraLevelSpread * Uniform(random);
+            const double level =
+                matra == 0 ? kSamLevel : kMatraLevel + kMatraLevelSpread * Uniform(random);
             const int64_t frame = strokeFrame(start + spread());
             r.strokes.push_back({frame, level, matra == 0 ? Bol::Dha : MatraBol(matra)});
             if (frame < frames)
