@@ -206,9 +206,15 @@ TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
         const char* error;
     } cases[] = {
         {"silence", {44100, std::vector<float>(44100 * 10, 0.0f)}, 16, {}, "silent"},
-        {"shorter than one cycle at 300 beats a minute", Pulse(0.5, 3), 16, {},
+        {"shorter than one cycle at 300 beats a minute",
+         Pulse(0.5, 3),
+         16,
+         {},
          "shorter than one cycle of 16 beats"},
-        {"32 beats at 120 a minute do not fit 8 s", Pulse(0.5, 8), 32, {},
+        {"32 beats at 120 a minute do not fit 8 s",
+         Pulse(0.5, 8),
+         32,
+         {},
          "less than one whole cycle of 32 beats"},
         {"a stroke every 3 s", Pulse(3, 40), 4, {}, "20.0 beats per minute, is outside"},
         {"400 strokes a minute", Pulse(0.15, 12), 4, {}, "400.0 beats per minute, is outside"},
@@ -221,7 +227,8 @@ TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
     for (const Case& c : cases) {
         const auto outcome = DraftBeatmap(c.recording, c.matras, c.cycles);
         EXPECT_FALSE(outcome.draft) << c.name;
-        EXPECT_NE(outcome.error.find(c.error), std::string::npos) << c.name << ": " << outcome.error;
+        EXPECT_NE(outcome.error.find(c.error), std::string::npos)
+            << c.name << ": " << outcome.error;
     }
 }
 
