@@ -120,8 +120,9 @@ TEST_F(BeatmapCommandTest, TheWrittenXppIsReadByInspectAsThePrintedBeats) {
 
     const Outcome inspect = Inspect(sound);
     ASSERT_EQ(inspect.status, 0);
-    EXPECT_NE(inspect.out.find("\"xpp\":{\"path\":\"" + dir.File("theka.xpp") + "\",\"status\":\"read\""),
-              std::string::npos)
+    EXPECT_NE(
+        inspect.out.find("\"xpp\":{\"path\":\"" + dir.File("theka.xpp") + "\",\"status\":\"read\""),
+        std::string::npos)
         << inspect.out;
     const std::vector<double> map = Numbers(inspect.out, "BeatMap");
     ASSERT_EQ(map.size(), beats.size() + 1);
@@ -157,7 +158,8 @@ TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
 TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {
     const ThekaRecording r = Sound("theka.wav", Teentaal());
     const std::string mp3 = dir.File("theka.mp3");
-    ASSERT_EQ(std::system(("lame --quiet '" + dir.File("theka.wav") + "' '" + mp3 + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("lame --quiet '" + dir.File("theka.wav") + "' '" + mp3 + "'").c_str()),
+              0);
     const Outcome run = Beatmap({mp3, "--beats", "16"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<double> beats = Numbers(run.out, "beatFrames");
@@ -188,7 +190,8 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
     slowSpec.spreadMs = 0;
     slowSpec.driftFraction = 0;
     Sound("slow.wav", slowSpec);
-    testsupport::WriteWav(dir.File("silence.wav"), {44100, 2}, std::vector<int16_t>(2 * 44100 * 10));
+    testsupport::WriteWav(dir.File("silence.wav"), {44100, 2},
+                          std::vector<int16_t>(2 * 44100 * 10));
     testsupport::WriteFile(dir.File("notes.wav"), "dha dhin dhin dha\n");
     const std::set<std::string> before = Files();
 
@@ -202,8 +205,9 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
         {{"short.wav", "--beats", "16"},
          "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 300 "
          "beats per minute"},
-        {{"slow.wav", "--beats", "4"}, "slow.wav: the tempo found, 20.0 beats per minute, is "
-                                       "outside 30 to 300"},
+        {{"slow.wav", "--beats", "4"},
+         "slow.wav: the tempo found, 20.0 beats per minute, is "
+         "outside 30 to 300"},
         {{"theka.wav", "--beats", "0"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "255"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "16", "--cycles", "32"},
@@ -226,8 +230,12 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
 
 TEST_F(BeatmapCommandTest, UsageErrors) {
     const std::vector<std::string> cases[] = {
-        {}, {"theka.wav"}, {"theka.wav", "--beats"}, {"theka.wav", "--beats", "16x"},
-        {"theka.wav", "--beats", "16", "--cycles", "two"}, {"theka.wav", "--beats", "16", "--loops", "1"},
+        {},
+        {"theka.wav"},
+        {"theka.wav", "--beats"},
+        {"theka.wav", "--beats", "16x"},
+        {"theka.wav", "--beats", "16", "--cycles", "two"},
+        {"theka.wav", "--beats", "16", "--loops", "1"},
     };
     for (const auto& args : cases) {
         const Outcome run = Beatmap(args);
