@@ -32,9 +32,10 @@ std::vector<int64_t> SourceFrames(const std::string& path) {
     const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE);
     EXPECT_NE(stream, 0u) << path;
     std::vector<int16_t> block(2 * 4096);
-    for (DWORD got; stream != 0 && (got = BASS_ChannelGetData(stream, block.data(),
-                                                              DWORD(block.size() * 2))) != 0 &&
-                    got != 0xFFFFFFFF;)
+    for (DWORD got;
+         stream != 0 &&
+         (got = BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * 2))) != 0 &&
+         got != 0xFFFFFFFF;)
         for (size_t i = 0; i + 1 < got / 2; i += 2)
             frames.push_back(block[i] == 0 && block[i + 1] == 0
                                  ? kSilent
