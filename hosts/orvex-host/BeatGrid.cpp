@@ -22,6 +22,7 @@ constexpr int kFitPoints = 3;
 constexpr int kParabolaPoints = 5;
 constexpr int kRefinements = 2;
 constexpr int kPeriodWalks = 2;
+constexpr int kLocalReach = 16;
 
 // Beat index and stroke time of every beat that has a stroke.
 struct Anchor {
@@ -90,11 +91,15 @@ std::vector<Anchor> Anchors(const BeatGrid& grid, const std::vector<double>& sec
     return anchors;
 }
 
-// The slope of the straight line through all anchors: the mean period.
-double MeanPeriod(const std::vector<Anchor>& anchors) {
+// The slope of the straight line through the anchors within `reach` beats of `beat`: the
+// period there.
+double LocalPeriod(const std::vector<Anchor>& anchors, int beat, int reach) {
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double n = double(anchors.size());
+    double n = 0;
     for (const Anchor& a : anchors) {
+        if (std::abs(a.beat - beat) > reach)
+            continue;
+        ++n;
         const double x = a.beat - anchors[0].beat;
         const double y = a.time - anchors[0].time;
         sx += x;
@@ -107,9 +112,10 @@ double MeanPeriod(const std::vector<Anchor>& anchors) {
 }
 
 // From the phase's beat forward to past the end, then back to the start, correcting phase
-// and period at every beat that has a stroke: a drifting tempo is followed both ways.
-void Walk(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets, double length,
-          double period, double phase, double tolerance, BeatGrid& grid) {
+// and period at every beat that has a stroke: a drifting tempo is followed both ways. Returns
+// the index of the phase's beat.
+size_t Walk(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
+            double length, double period, double phase, double tolerance, BeatGrid& grid) {
     auto walk = [&](double from, double direction, auto keepGoing) {
         std::vector<double> times;
         std::vector<int> strokes;
@@ -138,6 +144,7 @@ void Walk(const std::vector<double>& seconds, const std::vector<StrokeOnset>& on
     grid.stroke.assign(behindStrokes.rbegin(), behindStrokes.rend());
     grid.times.insert(grid.times.end(), ahead.begin(), ahead.end());
     grid.stroke.insert(grid.stroke.end(), aheadStrokes.begin(), aheadStrokes.end());
+    return behind.size();
 }
 
 } // namespace
@@ -203,18 +210,19 @@ BeatGrid TrackBeats(const std::vector<double>& seconds, const std::vector<Stroke
         return grid;
     const double tolerance = StrokeTolerance(period);
 
-    // The period found from the pulse can be a few per cent off; the strokes of a first walk
-    // give the mean period the next walk starts from.
+    // The period found from the pulse is the whole recording's mean, a few per cent off the
+    // tempo at the phase's beat when the tempo drifts; the strokes around that beat in a first
+    // walk give the period the next walk starts from.
     double walkPeriod = period;
     for (int walk = 0; walk <= kPeriodWalks; ++walk) {
-        Walk(seconds, onsets, length, walkPeriod, phase, tolerance, grid);
+        const size_t phaseBeat = Walk(seconds, onsets, length, walkPeriod, phase, tolerance, grid);
         if (walk == kPeriodWalks)
             break;
         const std::vector<Anchor> anchors = Anchors(grid, seconds);
-        if (anchors.size() < size_t(kFitPoints))
+        const double local = LocalPeriod(anchors, int(phaseBeat), kLocalReach);
+        if (local <= 0)
             break;
-        walkPeriod = std::clamp(MeanPeriod(anchors), period * (1 - kPeriodSwing),
-                                period * (1 + kPeriodSwing));
+        walkPeriod = std::clamp(local, period * (1 - kPeriodSwing), period * (1 + kPeriodSwing));
     }
     if (grid.times.empty())
         return grid;

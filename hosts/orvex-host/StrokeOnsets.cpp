@@ -18,10 +18,14 @@ constexpr uint_t kDetectorHop = 256;
 constexpr smpl_t kDetectorSilenceDb = -70;
 constexpr const char* kDetectorMethod = "hfc";
 
-// aubio reports an onset somewhat before the attack it has seen (its delay is generous), so
-// the attack is looked for from a little before to well after the reported frame.
-constexpr double kSearchBeforeSeconds = 0.020;
-constexpr double kSearchAfterSeconds = 0.040;
+// aubio reports an onset some 10 to 15 ms before the attack it has seen (its delay is
+// generous), after a rest sometimes 60 ms and more, rarely after it: the attack is looked for
+// from a little before to well after the reported frame.
+constexpr double kSearchBeforeSeconds = 0.015;
+constexpr double kSearchAfterSeconds = 0.075;
+// The detector also fires on the faint ripples of a decaying sound: what rises by less than
+// this share of the recording's peak is no stroke.
+constexpr float kQuietShare = 0.01f;
 
 // The attack finder's envelope: the peak of the signal's first difference (which the noise
 // of an attack fills and the low partials of a decaying stroke hardly touch) over short
@@ -35,6 +39,8 @@ constexpr float kAttackRise = 2.0f;
 constexpr float kAttackFraction = 0.25f;
 constexpr float kEnvelopeFloor = 1e-4f; // about -80 dB: below it is silence
 constexpr double kMaxWalkBackSeconds = 0.010;
+constexpr float kFirstRiseShare = 0.25f;
+constexpr int kRiseTopBlocks = 4;
 constexpr double kStrengthSeconds = 0.015;
 // Two reports closer than this are one stroke.
 constexpr double kSameStrokeSeconds = 0.015;
@@ -90,20 +96,32 @@ std::optional<StrokeOnset> FindAttack(const MonoRecording& recording, int64_t fr
         return level;
     };
 
-    int64_t peakBlock = -1;
-    float bestRise = 0;
-    float background = 0;
-    for (int64_t b = from / block; b <= (to - 1) / block; ++b) {
+    // The first block that rises clearly, by a good share of the window's largest rise: the
+    // window may reach into the next stroke, which must not be taken for this one.
+    const int64_t firstSearched = from / block;
+    const int64_t lastSearched = (to - 1) / block;
+    std::vector<float> rises(size_t(lastSearched - firstSearched + 1), 0.0f);
+    std::vector<float> levels(rises.size(), 0.0f);
+    float largest = 0;
+    for (int64_t b = firstSearched; b <= lastSearched; ++b) {
         const float level = before(b);
-        const float rise = env(b) - level;
-        if (rise > bestRise && env(b) >= kAttackRise * level && env(b) > kEnvelopeFloor) {
-            bestRise = rise;
-            peakBlock = b;
-            background = level;
-        }
+        const size_t i = size_t(b - firstSearched);
+        levels[i] = level;
+        if (env(b) >= kAttackRise * level && env(b) > kEnvelopeFloor)
+            rises[i] = env(b) - level;
+        largest = std::max(largest, rises[i]);
     }
-    if (peakBlock < 0)
+    if (largest <= 0)
         return std::nullopt;
+    size_t at = 0;
+    while (rises[at] < kFirstRiseShare * largest)
+        ++at;
+    // On to the top of that rise.
+    const size_t top = std::min(rises.size() - 1, at + size_t(kRiseTopBlocks));
+    while (at < top && rises[at + 1] > rises[at])
+        ++at;
+    const int64_t peakBlock = firstSearched + int64_t(at);
+    const float background = levels[at];
 
     // Back to the first block of the rise, then to its first sample over the threshold.
     const float threshold = background + kAttackFraction * (env(peakBlock) - background);
@@ -140,6 +158,10 @@ std::vector<StrokeOnset> FindStrokeOnsets(const MonoRecording& recording) {
     aubio_onset_set_silence(detector.onset, kDetectorSilenceDb);
 
     const std::vector<float>& x = recording.samples;
+    float peak = 0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    const float quiet = kQuietShare * peak;
     const int64_t before = std::llround(kSearchBeforeSeconds * recording.rate);
     const int64_t after = std::llround(kSearchAfterSeconds * recording.rate);
     const int64_t sameStroke = std::llround(kSameStrokeSeconds * recording.rate);
@@ -159,7 +181,7 @@ std::vector<StrokeOnset> FindStrokeOnsets(const MonoRecording& recording) {
         const int64_t reported = int64_t(aubio_onset_get_last(detector.onset)) * step;
         const auto found =
             FindAttack(recording, std::max(searchFrom, reported - before), reported + after);
-        if (!found)
+        if (!found || found->strength < quiet)
             continue;
         if (!onsets.empty() && found->attack - onsets.back().attack < sameStroke) {
             onsets.back().strength = std::max(onsets.back().strength, found->strength);

@@ -19,8 +19,9 @@ struct StrokeOnset {
 // Every stroke found, in rising order of attack, no two closer than a stroke's own attack.
 std::vector<StrokeOnset> FindStrokeOnsets(const MonoRecording& recording);
 
-// The clearest attack that begins inside [from, to), looked for in the samples themselves:
-// for a matra whose stroke the detector passed over. Nothing when the sound there only decays.
+// The first clear attack that begins inside [from, to), looked for in the samples
+// themselves: also for a matra whose stroke the detector passed over. Nothing when the sound
+// there only decays.
 std::optional<StrokeOnset> FindAttack(const MonoRecording& recording, int64_t from, int64_t to);
 
 } // namespace host

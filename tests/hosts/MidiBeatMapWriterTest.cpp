@@ -1,8 +1,8 @@
 // The MIDI form of a drafted beat map: what the control's reader makes of it, and a header and
 // tempo that say the sound's own tempo within what MIDI can hold.
 
-#include "hosts/orvex-host/BeatMapReadBack.h"
 #include "hosts/orvex-host/MidiBeatMapWriter.h"
+#include "hosts/orvex-host/BeatMapReadBack.h"
 #include "tests/support/IsolatedDataHome.h"
 
 #include <gtest/gtest.h>
