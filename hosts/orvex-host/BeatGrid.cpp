@@ -11,6 +11,7 @@ constexpr double kToleranceShare = 0.2; // of the period
 constexpr double kMaxTolerance = 0.045;
 // The phase is folded over this many beats from the first stroke.
 constexpr int kFoldBeats = 8;
+constexpr double kFirstPhaseShare = 0.7;
 // The tracker's corrections per beat, from how far the beat's stroke lay from where it was
 // expected: a share of the error for the phase, a smaller one for the period.
 constexpr double kPhaseGain = 0.5;
@@ -187,18 +188,24 @@ double FoldPhase(const std::vector<double>& seconds, const std::vector<StrokeOns
     auto offset = [&](size_t j, double phase) {
         return std::remainder(seconds[j] - phase, period) / tolerance;
     };
+    auto score = [&](double phase) {
+        double sum = 0;
+        for (size_t j = 0; j < seconds.size() && seconds[j] < end; ++j)
+            if (const double d = offset(j, phase); std::abs(d) < 1)
+                sum += onsets[j].strength * (1 - d * d);
+        return sum;
+    };
     double best = seconds.front();
     double bestScore = -1;
     for (size_t i = 0; i < seconds.size() && seconds[i] < end; ++i) {
-        double score = 0;
-        for (size_t j = 0; j < seconds.size() && seconds[j] < end; ++j)
-            if (const double d = offset(j, seconds[i]); std::abs(d) < 1)
-                score += onsets[j].strength * (1 - d * d);
-        if (score > bestScore) {
-            bestScore = score;
+        if (const double s = score(seconds[i]); s > bestScore) {
+            bestScore = s;
             best = seconds[i];
         }
     }
+    // A loop starts on a beat: the first stroke's phase, unless another is clearly stronger.
+    if (score(seconds.front()) >= kFirstPhaseShare * bestScore)
+        return seconds.front();
     return best;
 }
 

@@ -122,8 +122,9 @@ BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<S
             const double candidate = chosen.period * f;
             if (std::abs(candidate / wanted - 1) > kLengthFit)
                 continue;
+            // The beats fill the recording from its first beat on.
             if (f != 1)
-                chosen = Track(seconds, onsets, length, candidate);
+                chosen = TrackBeats(seconds, onsets, length, candidate, chosen.times[0]);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "hosts/orvex-host/BeatmapCommand.h"
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/JsonFields.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThekaRecording.h"
 #include "tests/support/WavWriter.h"
@@ -28,44 +29,6 @@ struct Outcome {
     std::string err;
     int status;
 };
-
-// The numbers of the array under `key` in a one-line JSON object.
-std::vector<double> Numbers(const std::string& json, const std::string& key) {
-    std::vector<double> values;
-    const size_t at = json.find("\"" + key + "\":[");
-    if (at == std::string::npos)
-        return values;
-    std::istringstream in(json.substr(at + key.size() + 4));
-    double v;
-    char separator = ',';
-    while (separator == ',' && in >> v) {
-        values.push_back(v);
-        in >> separator;
-    }
-    return values;
-}
-
-// The text of the scalar under `key`.
-std::string Scalar(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 3;
-    return json.substr(from, json.find_first_of(",}", from) - from);
-}
-
-ThekaSpec Teentaal() {
-    ThekaSpec spec;
-    spec.bpm = 120;
-    spec.matras = 16;
-    spec.cycles = 2;
-    spec.strokesPerMatra = 2;
-    spec.ghosts = true;
-    spec.rests = {6};
-    spec.spreadMs = 10;
-    spec.driftFraction = 0.02;
-    return spec;
-}
 
 class BeatmapCommandTest : public testsupport::IsolatedDataHome {
 protected:
@@ -95,25 +58,25 @@ protected:
 };
 
 TEST_F(BeatmapCommandTest, TheWrittenXppIsReadByInspectAsThePrintedBeats) {
-    const ThekaRecording r = Sound("theka.wav", Teentaal());
+    const ThekaRecording r = Sound("theka.wav", testsupport::PlayedTeentaal());
     const std::string sound = dir.File("theka.wav");
     const Outcome run = Beatmap({sound, "--beats", "16", "--write"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line";
-    EXPECT_EQ(Scalar(run.out, "written"), "true");
-    EXPECT_EQ(Scalar(run.out, "xpp"), "\"" + dir.File("theka.xpp") + "\"");
-    EXPECT_EQ(Scalar(run.out, "cycles"), "2");
-    EXPECT_EQ(Scalar(run.out, "trimStartFrame"), "null");
-    EXPECT_EQ(Scalar(run.out, "trimEndFrame"), "null");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "written"), "true");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "xpp"), "\"" + dir.File("theka.xpp") + "\"");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "cycles"), "2");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "trimStartFrame"), "null");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "trimEndFrame"), "null");
     EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
 
-    const std::vector<double> beats = Numbers(run.out, "beatFrames");
-    const std::vector<double> seconds = Numbers(run.out, "beatSeconds");
+    const std::vector<double> beats = testsupport::JsonNumbers(run.out, "beatFrames");
+    const std::vector<double> seconds = testsupport::JsonNumbers(run.out, "beatSeconds");
     ASSERT_EQ(beats.size(), 32u);
     ASSERT_EQ(seconds.size(), 32u);
-    EXPECT_EQ(Numbers(run.out, "confidence").size(), 32u);
-    const double frames = std::stod(Scalar(run.out, "loopFrames"));
+    EXPECT_EQ(testsupport::JsonNumbers(run.out, "confidence").size(), 32u);
+    const double frames = std::stod(testsupport::JsonScalar(run.out, "loopFrames"));
     EXPECT_EQ(frames, double(r.samples.size()));
     for (size_t b = 0; b < beats.size(); ++b)
         EXPECT_NEAR(seconds[b], beats[b] / r.rate, 1e-12) << b;
@@ -124,16 +87,16 @@ TEST_F(BeatmapCommandTest, TheWrittenXppIsReadByInspectAsThePrintedBeats) {
         inspect.out.find("\"xpp\":{\"path\":\"" + dir.File("theka.xpp") + "\",\"status\":\"read\""),
         std::string::npos)
         << inspect.out;
-    const std::vector<double> map = Numbers(inspect.out, "BeatMap");
+    const std::vector<double> map = testsupport::JsonNumbers(inspect.out, "BeatMap");
     ASSERT_EQ(map.size(), beats.size() + 1);
     for (size_t b = 0; b < beats.size(); ++b)
         EXPECT_NEAR(map[b] * frames, beats[b], 1.0) << "entry " << b;
     EXPECT_EQ(map.back(), 1.0);
-    EXPECT_EQ(Scalar(inspect.out, "nSourceSlices"), "32");
+    EXPECT_EQ(testsupport::JsonScalar(inspect.out, "nSourceSlices"), "32");
 }
 
 TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
-    Sound("theka.wav", Teentaal());
+    Sound("theka.wav", testsupport::PlayedTeentaal());
     const std::string sound = dir.File("theka.wav");
     const std::string xpp = dir.File("theka.xpp");
     testsupport::WriteFile(xpp, "kept");
@@ -151,18 +114,18 @@ TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
     const Outcome forced = Beatmap({sound, "--beats", "16", "--write", "--force"});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(testsupport::ReadFile(xpp).substr(0, 4), "MThd");
-    EXPECT_EQ(Numbers(Inspect(sound).out, "BeatMap").size(), 33u);
+    EXPECT_EQ(testsupport::JsonNumbers(Inspect(sound).out, "BeatMap").size(), 33u);
     EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
 }
 
 TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {
-    const ThekaRecording r = Sound("theka.wav", Teentaal());
+    const ThekaRecording r = Sound("theka.wav", testsupport::PlayedTeentaal());
     const std::string mp3 = dir.File("theka.mp3");
     ASSERT_EQ(std::system(("lame --quiet '" + dir.File("theka.wav") + "' '" + mp3 + "'").c_str()),
               0);
     const Outcome run = Beatmap({mp3, "--beats", "16"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<double> beats = Numbers(run.out, "beatFrames");
+    const std::vector<double> beats = testsupport::JsonNumbers(run.out, "beatFrames");
     ASSERT_EQ(beats.size(), 32u);
     for (size_t b = 1; b < beats.size(); ++b) {
         const double at = beats[b] / r.rate;
@@ -176,12 +139,12 @@ TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {
 }
 
 TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
-    Sound("theka.wav", Teentaal());
-    ThekaSpec shortSpec = Teentaal();
+    Sound("theka.wav", testsupport::PlayedTeentaal());
+    ThekaSpec shortSpec = testsupport::PlayedTeentaal();
     shortSpec.cycles = 1;
     shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 300
     Sound("short.wav", shortSpec);
-    ThekaSpec slowSpec = Teentaal();
+    ThekaSpec slowSpec = testsupport::PlayedTeentaal();
     slowSpec.bpm = 20;
     slowSpec.matras = 4;
     slowSpec.strokesPerMatra = 1;

@@ -105,19 +105,8 @@ TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
     }
 }
 
-ThekaSpec Teentaal() {
-    ThekaSpec spec;
-    spec.bpm = 120;
-    spec.matras = 16;
-    spec.cycles = 2;
-    spec.strokesPerMatra = 2;
-    spec.rests = {6};
-    spec.spreadMs = 10;
-    return spec;
-}
-
 TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
-    ThekaSpec spec = Teentaal();
+    ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.leadInMs = 80;
     const ThekaRecording r = MakeTheka(spec);
     const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
@@ -133,7 +122,7 @@ TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
 }
 
 TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
-    ThekaSpec spec = Teentaal();
+    ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.extraMatras = 0.5; // the next cycle's sam is heard
     const ThekaRecording r = MakeTheka(spec);
     const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
@@ -150,7 +139,7 @@ TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
 
 TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
     // Two and a half cycles: no level of the pulse fills them with 16 or 32 beats.
-    ThekaSpec spec = Teentaal();
+    ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.extraMatras = 8;
     const ThekaRecording r = MakeTheka(spec);
     for (int cycles : {1, 2}) {
@@ -159,7 +148,8 @@ TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
         const BeatmapDraft& d = *outcome.draft;
         EXPECT_EQ(d.cycles, cycles);
         EXPECT_EQ(d.beatFrames.size(), size_t(16 * cycles));
-        EXPECT_NEAR(d.bpm, 120, 1.2);
+        const double seconds = r.beatSeconds[size_t(16 * cycles)] - r.beatSeconds[0];
+        EXPECT_NEAR(d.bpm, 60 * 16 * cycles / seconds, 0.005 * d.bpm);
         EXPECT_EQ(PlacementFaults(d, r), "") << cycles;
         // What follows the cycles asked for is left over, from the next sam's stroke on.
         ASSERT_TRUE(d.trimEnd) << cycles;
@@ -175,7 +165,7 @@ TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
 TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
     // Every half-matra stroke as loud as a matra's: the strokes alone cannot tell 100 from 200
     // beats a minute, the cycles given can.
-    ThekaSpec spec = Teentaal();
+    ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.bpm = 100;
     spec.matras = 8;
     spec.rests = {};
@@ -197,7 +187,7 @@ MonoRecording Pulse(double period, double seconds) {
 }
 
 TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
-    const MonoRecording teentaal = Mono(MakeTheka(Teentaal()));
+    const MonoRecording teentaal = Mono(MakeTheka(testsupport::PlayedTeentaal()));
     struct Case {
         const char* name;
         MonoRecording recording;

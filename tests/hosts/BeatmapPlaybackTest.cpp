@@ -7,6 +7,7 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "platform/audio/bass.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/JsonFields.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThekaRecording.h"
@@ -46,19 +47,6 @@ std::vector<int64_t> SourceFrames(const std::string& path) {
     return frames;
 }
 
-std::vector<int64_t> Numbers(const std::string& json, const std::string& key) {
-    std::vector<int64_t> values;
-    const size_t at = json.find("\"" + key + "\":[");
-    std::istringstream in(json.substr(at + key.size() + 4));
-    int64_t v;
-    char separator = ',';
-    while (separator == ',' && in >> v) {
-        values.push_back(v);
-        in >> separator;
-    }
-    return values;
-}
-
 class BeatmapPlaybackTest : public testsupport::IsolatedDataHome {
 protected:
     testsupport::TempDir dir;
@@ -80,7 +68,9 @@ TEST_F(BeatmapPlaybackTest, EveryStepStartsAtItsStrokeFasterAndSlower) {
 
     std::ostringstream out, err;
     ASSERT_EQ(host::RunBeatmap({sound, "--beats", "12", "--write"}, out, err), 0) << err.str();
-    const std::vector<int64_t> beats = Numbers(out.str(), "beatFrames");
+    std::vector<int64_t> beats;
+    for (double f : testsupport::JsonNumbers(out.str(), "beatFrames"))
+        beats.push_back(int64_t(f));
     ASSERT_EQ(beats.size(), 24u);
     const auto frames = int64_t(r.samples.size());
     testsupport::WriteWav(sound, {r.rate, 2}, testsupport::TimeCode(frames, 2));

@@ -90,4 +90,14 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     return r;
 }
 
+ThekaSpec PlayedTeentaal() {
+    ThekaSpec spec;
+    spec.strokesPerMatra = 2;
+    spec.ghosts = true;
+    spec.rests = {6};
+    spec.spreadMs = 10;
+    spec.driftFraction = 0.02;
+    return spec;
+}
+
 } // namespace testsupport

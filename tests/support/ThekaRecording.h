@@ -47,4 +47,8 @@ struct ThekaRecording {
 
 ThekaRecording MakeTheka(const ThekaSpec& spec);
 
+// Two cycles of 16 at 120 a minute as a hand plays them: half-matra strokes, ghost strokes, a
+// rest on matra 6, ±10 ms spread and a 2 % drift.
+ThekaSpec PlayedTeentaal();
+
 } // namespace testsupport
