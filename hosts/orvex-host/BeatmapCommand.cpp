@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "usage: orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]";
 // The readers cut the last three characters of the name, so shorter names have no companions.
 constexpr size_t kMinNameLength = 4;
+// The spacing of 32-bit floats just below 1.0.
+constexpr double kFloatResolution = 1.0 / (1 << 24);
 
 struct Options {
     std::string sound;
@@ -49,13 +51,15 @@ std::vector<int64_t> NoteFrames(const BeatmapDraft& draft) {
     return notes;
 }
 
-// Whether the map read back holds the drafted beats, each within one frame.
+// Whether the map read back holds the drafted beats, each within one frame, or within what
+// the map's 32-bit fractions resolve of a sound longer than 2^24 frames.
 bool SameBeats(const std::vector<float>& map, const std::vector<int64_t>& notes) {
     if (map.size() != notes.size())
         return false;
     const double span = double(notes.back());
+    const double tolerance = 1.0 + span * kFloatResolution;
     for (size_t k = 0; k < notes.size(); ++k)
-        if (std::abs(double(map[k]) * span - double(notes[k])) > 1.0)
+        if (std::abs(double(map[k]) * span - double(notes[k])) > tolerance)
             return false;
     return true;
 }
