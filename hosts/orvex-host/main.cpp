@@ -1,8 +1,9 @@
 // orvex-host: what a person runs. `play` (or `window`) practises with a sound in a window, `render`
 // does the same headless in virtual time, `run` runs an automation script in virtual time,
-// `inspect` checks a sound's companion files, `register` and `unregister` enter the control module
-// in the registry or remove it.
+// `inspect` checks a sound's companion files, `beatmap` drafts a sound's beat map from the
+// recording, `register` and `unregister` enter the control module in the registry or remove it.
 
+#include "hosts/orvex-host/BeatmapCommand.h"
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/RenderCommand.h"
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "sound\n"
     "       orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] [options]\n"
     "                                                  the same headless, in virtual time\n"
+    "       orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]\n"
+    "                                                  draft SOUND's beat map, print JSON\n"
     "       orvex-host register MODULE                 enter the control module in the registry\n"
     "       orvex-host unregister MODULE               remove it from the registry\n";
 
@@ -56,6 +59,8 @@ int Run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "render")
         return host::RunRender({args.begin() + 1, args.end()}, std::cout, std::cerr,
                                isatty(STDERR_FILENO) != 0);
+    if (!args.empty() && args[0] == "beatmap")
+        return host::RunBeatmap({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (!args.empty() && (args[0] == "register" || args[0] == "unregister"))
         return host::RunRegister({args.begin() + 1, args.end()}, args[0] == "register", std::cout,
                                  std::cerr);

@@ -1,0 +1,95 @@
+#include "hosts/orvex-host/MonoRecording.h"
+
+#include "platform/audio/bass.h"
+
+#include <new>
+
+namespace host {
+
+namespace {
+
+constexpr int kNoOutputDevice = 0;
+constexpr DWORD kLibraryRate = 44100;
+constexpr DWORD kReadFrames = 1 << 16;
+constexpr DWORD kReadFailed = 0xFFFFFFFF;
+constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// The library is process-wide: it is shut down only by the one who started it.
+class LibraryStarted {
+public:
+    LibraryStarted() : owned_(BASS_Init(kNoOutputDevice, kLibraryRate, 0, nullptr, nullptr) != 0) {
+        ready_ = owned_ || BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
+    }
+    ~LibraryStarted() {
+        if (owned_)
+            BASS_Free();
+    }
+    LibraryStarted(const LibraryStarted&) = delete;
+    LibraryStarted& operator=(const LibraryStarted&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    bool owned_;
+    bool ready_ = false;
+};
+
+std::string OpenError(int code) {
+    switch (code) {
+    case BASS_ERROR_FILEOPEN:
+        return "cannot be opened";
+    case BASS_ERROR_MEM:
+        return "is too long to decode in memory";
+    default:
+        return "is not a sound file";
+    }
+}
+
+} // namespace
+
+std::optional<MonoRecording> ReadMonoRecording(const std::string& path, std::string& error) {
+    LibraryStarted library;
+    if (!library.Ready()) {
+        error = "the audio library could not be started";
+        return std::nullopt;
+    }
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+    if (stream == 0) {
+        error = OpenError(BASS_ErrorGetCode());
+        return std::nullopt;
+    }
+    BASS_CHANNELINFO info{};
+    if (!BASS_ChannelGetInfo(stream, &info) || info.chans == 0 || info.freq == 0) {
+        BASS_StreamFree(stream);
+        error = OpenError(BASS_ERROR_FORMAT);
+        return std::nullopt;
+    }
+    MonoRecording recording;
+    recording.rate = info.freq;
+    const DWORD channels = info.chans;
+    const QWORD bytes = BASS_StreamGetLength(stream);
+    try {
+        recording.samples.reserve(size_t(bytes / (2 * channels)));
+        std::vector<int16_t> block(size_t(kReadFrames) * channels);
+        for (;;) {
+            const DWORD got =
+                BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * sizeof(int16_t)));
+            if (got == kReadFailed || got == 0)
+                break;
+            const size_t frames = got / (sizeof(int16_t) * channels);
+            for (size_t f = 0; f < frames; ++f) {
+                int32_t sum = 0;
+                for (DWORD c = 0; c < channels; ++c)
+                    sum += block[f * channels + c];
+                recording.samples.push_back(float(sum) * kSampleScale / float(channels));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        BASS_StreamFree(stream);
+        error = OpenError(BASS_ERROR_MEM);
+        return std::nullopt;
+    }
+    BASS_StreamFree(stream);
+    return recording;
+}
+
+} // namespace host

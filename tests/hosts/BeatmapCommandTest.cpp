@@ -1,0 +1,211 @@
+// `orvex-host beatmap`: its JSON line, the xpp it writes (read back by `inspect` as the beats
+// it printed), and the inputs it refuses without writing anything.
+
+#include "hosts/orvex-host/BeatmapCommand.h"
+#include "hosts/orvex-host/CompanionFilesCommand.h"
+#include "tests/support/IsolatedDataHome.h"
+#include "tests/support/JsonFields.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThekaRecording.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::MakeTheka;
+using testsupport::ThekaRecording;
+using testsupport::ThekaSpec;
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+class BeatmapCommandTest : public testsupport::IsolatedDataHome {
+protected:
+    static Outcome Beatmap(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = host::RunBeatmap(args, out, err);
+        return Outcome{out.str(), err.str(), status};
+    }
+    static Outcome Inspect(const std::string& sound) {
+        std::ostringstream out, err;
+        const int status = host::RunInspect({sound}, out, err);
+        return Outcome{out.str(), err.str(), status};
+    }
+    ThekaRecording Sound(const std::string& name, const ThekaSpec& spec) {
+        ThekaRecording r = MakeTheka(spec);
+        testsupport::WriteWav(dir.File(name), {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
+        return r;
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(BeatmapCommandTest, TheWrittenXppIsReadByInspectAsThePrintedBeats) {
+    const ThekaRecording r = Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string sound = dir.File("theka.wav");
+    const Outcome run = Beatmap({sound, "--beats", "16", "--write"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line";
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "written"), "true");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "xpp"), "\"" + dir.File("theka.xpp") + "\"");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "cycles"), "2");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "trimStartFrame"), "null");
+    EXPECT_EQ(testsupport::JsonScalar(run.out, "trimEndFrame"), "null");
+    EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
+
+    const std::vector<double> beats = testsupport::JsonNumbers(run.out, "beatFrames");
+    const std::vector<double> seconds = testsupport::JsonNumbers(run.out, "beatSeconds");
+    ASSERT_EQ(beats.size(), 32u);
+    ASSERT_EQ(seconds.size(), 32u);
+    EXPECT_EQ(testsupport::JsonNumbers(run.out, "confidence").size(), 32u);
+    const double frames = std::stod(testsupport::JsonScalar(run.out, "loopFrames"));
+    EXPECT_EQ(frames, double(r.samples.size()));
+    for (size_t b = 0; b < beats.size(); ++b)
+        EXPECT_NEAR(seconds[b], beats[b] / r.rate, 1e-12) << b;
+
+    const Outcome inspect = Inspect(sound);
+    ASSERT_EQ(inspect.status, 0);
+    EXPECT_NE(
+        inspect.out.find("\"xpp\":{\"path\":\"" + dir.File("theka.xpp") + "\",\"status\":\"read\""),
+        std::string::npos)
+        << inspect.out;
+    const std::vector<double> map = testsupport::JsonNumbers(inspect.out, "BeatMap");
+    ASSERT_EQ(map.size(), beats.size() + 1);
+    for (size_t b = 0; b < beats.size(); ++b)
+        EXPECT_NEAR(map[b] * frames, beats[b], 1.0) << "entry " << b;
+    EXPECT_EQ(map.back(), 1.0);
+    EXPECT_EQ(testsupport::JsonScalar(inspect.out, "nSourceSlices"), "32");
+}
+
+TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
+    Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string sound = dir.File("theka.wav");
+    const std::string xpp = dir.File("theka.xpp");
+    testsupport::WriteFile(xpp, "kept");
+
+    const Outcome refused = Beatmap({sound, "--beats", "16", "--write"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "beatmap: " + xpp + " exists; --force replaces it\n");
+    EXPECT_EQ(testsupport::ReadFile(xpp), "kept");
+
+    // Without --write nothing is written, so nothing stands in the way.
+    EXPECT_EQ(Beatmap({sound, "--beats", "16"}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(xpp), "kept");
+
+    const Outcome forced = Beatmap({sound, "--beats", "16", "--write", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(testsupport::ReadFile(xpp).substr(0, 4), "MThd");
+    EXPECT_EQ(testsupport::JsonNumbers(Inspect(sound).out, "BeatMap").size(), 33u);
+    EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
+}
+
+TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {
+    const ThekaRecording r = Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string mp3 = dir.File("theka.mp3");
+    ASSERT_EQ(std::system(("lame --quiet '" + dir.File("theka.wav") + "' '" + mp3 + "'").c_str()),
+              0);
+    const Outcome run = Beatmap({mp3, "--beats", "16"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<double> beats = testsupport::JsonNumbers(run.out, "beatFrames");
+    ASSERT_EQ(beats.size(), 32u);
+    for (size_t b = 1; b < beats.size(); ++b) {
+        const double at = beats[b] / r.rate;
+        if (r.attackSeconds[b] >= 0) {
+            EXPECT_GE(at - r.attackSeconds[b], -0.010) << b;
+            EXPECT_LE(at - r.attackSeconds[b], 0.001) << b;
+        } else {
+            EXPECT_NEAR(at, r.beatSeconds[b], 0.015) << b;
+        }
+    }
+}
+
+TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
+    Sound("theka.wav", testsupport::PlayedTeentaal());
+    ThekaSpec shortSpec = testsupport::PlayedTeentaal();
+    shortSpec.cycles = 1;
+    shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 300
+    Sound("short.wav", shortSpec);
+    ThekaSpec slowSpec = testsupport::PlayedTeentaal();
+    slowSpec.bpm = 20;
+    slowSpec.matras = 4;
+    slowSpec.strokesPerMatra = 1;
+    slowSpec.ghosts = false;
+    slowSpec.rests = {};
+    slowSpec.spreadMs = 0;
+    slowSpec.driftFraction = 0;
+    Sound("slow.wav", slowSpec);
+    testsupport::WriteWav(dir.File("silence.wav"), {44100, 2},
+                          std::vector<int16_t>(2 * 44100 * 10));
+    testsupport::WriteFile(dir.File("notes.wav"), "dha dhin dhin dha\n");
+    const std::set<std::string> before = Files();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"notes.wav", "--beats", "16"}, "notes.wav is not a sound file"},
+        {{"missing.wav", "--beats", "16"}, "missing.wav cannot be opened"},
+        {{"silence.wav", "--beats", "16"}, "silence.wav: the sound is silent"},
+        {{"short.wav", "--beats", "16"},
+         "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 300 "
+         "beats per minute"},
+        {{"slow.wav", "--beats", "4"},
+         "slow.wav: the tempo found, 20.0 beats per minute, is "
+         "outside 30 to 300"},
+        {{"theka.wav", "--beats", "0"}, "--beats must be between 1 and 254"},
+        {{"theka.wav", "--beats", "255"}, "--beats must be between 1 and 254"},
+        {{"theka.wav", "--beats", "16", "--cycles", "32"},
+         "--cycles must be at least 1, and beats times cycles at most 511 (what a beat map "
+         "holds)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args[0] = dir.File(args[0]);
+        args.push_back("--write");
+        const Outcome run = Beatmap(args);
+        const std::string message =
+            c.message.find(c.args[0]) == 0 ? dir.File(c.message) : c.message;
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_EQ(run.err, "beatmap: " + message + "\n");
+        EXPECT_EQ(Files(), before) << c.message;
+    }
+}
+
+TEST_F(BeatmapCommandTest, UsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"theka.wav"},
+        {"theka.wav", "--beats"},
+        {"theka.wav", "--beats", "16x"},
+        {"theka.wav", "--beats", "16", "--cycles", "two"},
+        {"theka.wav", "--beats", "16", "--loops", "1"},
+    };
+    for (const auto& args : cases) {
+        const Outcome run = Beatmap(args);
+        EXPECT_EQ(run.status, 2) << args.size();
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: orvex-host beatmap SOUND --beats N"), std::string::npos);
+    }
+}
+
+} // namespace

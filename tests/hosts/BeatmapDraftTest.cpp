@@ -1,0 +1,225 @@
+// Drafting a beat map from synthesised recordings whose every stroke time is known: each beat
+// must lie just before its stroke's attack (never after it has begun), a rest where the tempo
+// puts it, and the cycles must be whole.
+
+#include "hosts/orvex-host/BeatmapDraft.h"
+#include "tests/support/ThekaRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using host::BeatmapDraft;
+using host::DraftBeatmap;
+using host::MonoRecording;
+using testsupport::MakeTheka;
+using testsupport::ThekaRecording;
+using testsupport::ThekaSpec;
+
+constexpr double kEarliest = -0.010; // a beat may lie this far before its stroke's attack
+constexpr double kLatest = 0.001;    // and no later than this after it
+constexpr double kRestError = 0.015;
+
+MonoRecording Mono(const ThekaRecording& r) {
+    return {r.rate, r.samples};
+}
+
+// Every beat of the draft against the recording's truth; "" when all hold.
+std::string PlacementFaults(const BeatmapDraft& d, const ThekaRecording& r, size_t firstBeat = 0,
+                            double offset = 0) {
+    std::string faults;
+    for (size_t b = firstBeat; b < d.beatFrames.size(); ++b) {
+        const double at = double(d.beatFrames[b]) / d.rate + offset;
+        const double attack = r.attackSeconds[b];
+        const std::string where = "beat " + std::to_string(b) + " at " + std::to_string(at);
+        if (attack >= 0) {
+            const double e = at - attack;
+            if (e < kEarliest - 1e-9 || e > kLatest + 1e-9)
+                faults += where + ": " + std::to_string(e * 1000) + " ms from its attack\n";
+        } else if (std::abs(at - r.beatSeconds[b]) > kRestError) {
+            faults += where + " (a rest): " + std::to_string((at - r.beatSeconds[b]) * 1000) +
+                      " ms from the tempo's time\n";
+        }
+    }
+    return faults;
+}
+
+struct ThekaCase {
+    const char* name;
+    double bpm;
+    int matras;
+    int cycles;
+    int strokesPerMatra;
+    bool ghosts;
+    std::vector<int> rests;
+    double drift;
+    uint32_t rate = 44100;
+};
+
+const ThekaCase kThekas[] = {
+    {"16 at 60 with halves and two rests", 60, 16, 2, 2, false, {3, 11}, 0.02},
+    {"16 at 200 with ghost strokes", 200, 16, 4, 1, true, {}, -0.02},
+    {"7 at 120 with halves and a rest", 120, 7, 4, 2, false, {2}, -0.02},
+    {"10 at 90 with halves, ghosts and a rest, 48 kHz", 90, 10, 3, 2, true, {7}, 0.02, 48000},
+    {"12 at 150 in quarters with a rest", 150, 12, 3, 4, false, {5}, 0.02},
+    {"12 at 75 in thirds with two rests", 75, 12, 2, 3, false, {1, 9}, -0.02},
+    {"7 at 180 with halves, ghosts and a rest", 180, 7, 6, 2, true, {4}, 0.02},
+    {"10 at 200 with halves, ghosts and two rests", 200, 10, 5, 2, true, {3, 8}, -0.02},
+};
+
+TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
+    for (const ThekaCase& c : kThekas) {
+        ThekaSpec spec;
+        spec.bpm = c.bpm;
+        spec.matras = c.matras;
+        spec.cycles = c.cycles;
+        spec.strokesPerMatra = c.strokesPerMatra;
+        spec.ghosts = c.ghosts;
+        spec.rests = c.rests;
+        spec.spreadMs = 10;
+        spec.driftFraction = c.drift;
+        spec.rate = c.rate;
+        const ThekaRecording r = MakeTheka(spec);
+
+        const auto outcome = DraftBeatmap(Mono(r), c.matras, std::nullopt);
+        ASSERT_TRUE(outcome.draft) << c.name << ": " << outcome.error;
+        const BeatmapDraft& d = *outcome.draft;
+        EXPECT_EQ(d.cycles, c.cycles) << c.name;
+        ASSERT_EQ(d.beatFrames.size(), size_t(c.matras * c.cycles)) << c.name;
+        EXPECT_EQ(d.beatFrames[0], 0) << c.name;
+        EXPECT_EQ(d.frames, int64_t(r.samples.size())) << c.name;
+        // The loop's mean tempo: the drift glides evenly either way of the nominal one.
+        EXPECT_NEAR(d.bpm, c.bpm, 0.01 * c.bpm) << c.name;
+        EXPECT_EQ(PlacementFaults(d, r), "") << c.name;
+        for (size_t b = 0; b < d.confidence.size(); ++b) {
+            if (r.attackSeconds[b] < 0)
+                EXPECT_EQ(d.confidence[b], 0) << c.name << ": rest " << b;
+            else
+                EXPECT_GT(d.confidence[b], 0.3) << c.name << ": beat " << b;
+        }
+        EXPECT_FALSE(d.trimStart) << c.name;
+        EXPECT_FALSE(d.trimEnd) << c.name;
+    }
+}
+
+TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.leadInMs = 80;
+    const ThekaRecording r = MakeTheka(spec);
+    const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    const BeatmapDraft& d = *outcome.draft;
+    ASSERT_TRUE(d.trimStart);
+    const double e = double(*d.trimStart) / d.rate - r.attackSeconds[0];
+    EXPECT_GE(e, kEarliest);
+    EXPECT_LE(e, kLatest);
+    EXPECT_EQ(d.beatFrames[0], 0);
+    EXPECT_EQ(PlacementFaults(d, r, 1), "");
+    EXPECT_FALSE(d.trimEnd);
+}
+
+TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.extraMatras = 0.5; // the next cycle's sam is heard
+    const ThekaRecording r = MakeTheka(spec);
+    const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    const BeatmapDraft& d = *outcome.draft;
+    EXPECT_EQ(d.cycles, 2);
+    EXPECT_EQ(PlacementFaults(d, r), "");
+    ASSERT_TRUE(d.trimEnd);
+    const double e = double(*d.trimEnd) / d.rate - r.attackSeconds[32];
+    EXPECT_GE(e, kEarliest);
+    EXPECT_LE(e, kLatest);
+    EXPECT_FALSE(d.trimStart);
+}
+
+TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
+    // Two and a half cycles: no level of the pulse fills them with 16 or 32 beats.
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.extraMatras = 8;
+    const ThekaRecording r = MakeTheka(spec);
+    for (int cycles : {1, 2}) {
+        const auto outcome = DraftBeatmap(Mono(r), 16, cycles);
+        ASSERT_TRUE(outcome.draft) << cycles << ": " << outcome.error;
+        const BeatmapDraft& d = *outcome.draft;
+        EXPECT_EQ(d.cycles, cycles);
+        EXPECT_EQ(d.beatFrames.size(), size_t(16 * cycles));
+        const double seconds = r.beatSeconds[size_t(16 * cycles)] - r.beatSeconds[0];
+        EXPECT_NEAR(d.bpm, 60 * 16 * cycles / seconds, 0.005 * d.bpm);
+        EXPECT_EQ(PlacementFaults(d, r), "") << cycles;
+        // What follows the cycles asked for is left over, from the next sam's stroke on.
+        ASSERT_TRUE(d.trimEnd) << cycles;
+        const double e = double(*d.trimEnd) / d.rate - r.attackSeconds[size_t(16 * cycles)];
+        EXPECT_GE(e, kEarliest) << cycles;
+        EXPECT_LE(e, kLatest) << cycles;
+    }
+    const auto three = DraftBeatmap(Mono(r), 16, 3);
+    EXPECT_FALSE(three.draft);
+    EXPECT_NE(three.error.find("holds 2 whole cycles"), std::string::npos) << three.error;
+}
+
+TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
+    // Every half-matra stroke as loud as a matra's: the strokes alone cannot tell 100 from 200
+    // beats a minute, the cycles given can.
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.bpm = 100;
+    spec.matras = 8;
+    spec.rests = {};
+    spec.betweenLevel = 0.9;
+    const ThekaRecording r = MakeTheka(spec);
+    const auto outcome = DraftBeatmap(Mono(r), 8, 2);
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    EXPECT_NEAR(outcome.draft->bpm, 100, 1);
+    EXPECT_EQ(PlacementFaults(*outcome.draft, r), "");
+}
+
+// Strokes at a steady period, for recordings that hold no acceptable beat.
+MonoRecording Pulse(double period, double seconds) {
+    std::vector<testsupport::TablaStroke> strokes;
+    constexpr uint32_t kRate = 22050;
+    for (double t = 0; t < seconds; t += period)
+        strokes.push_back({std::llround(t * kRate), 0.8, testsupport::Bol::Na});
+    return {kRate, testsupport::SynthesizeStrokes(strokes, kRate, std::llround(seconds * kRate))};
+}
+
+TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
+    const MonoRecording teentaal = Mono(MakeTheka(testsupport::PlayedTeentaal()));
+    struct Case {
+        const char* name;
+        MonoRecording recording;
+        int matras;
+        std::optional<int> cycles;
+        const char* error;
+    } cases[] = {
+        {"silence", {44100, std::vector<float>(44100 * 10, 0.0f)}, 16, {}, "silent"},
+        {"shorter than one cycle at 300 beats a minute",
+         Pulse(0.5, 3),
+         16,
+         {},
+         "shorter than one cycle of 16 beats"},
+        {"32 beats at 120 a minute do not fit 8 s",
+         Pulse(0.5, 8),
+         32,
+         {},
+         "less than one whole cycle of 32 beats"},
+        {"a stroke every 3 s", Pulse(3, 40), 4, {}, "20.0 beats per minute, is outside"},
+        {"400 strokes a minute", Pulse(0.15, 12), 4, {}, "400.0 beats per minute, is outside"},
+        {"one stroke", Pulse(10, 5), 4, {}, "no steady beat"},
+        {"no beats", teentaal, 0, {}, "--beats must be between 1 and 254"},
+        {"255 beats", teentaal, 255, {}, "--beats must be between 1 and 254"},
+        {"more beats than a map holds", teentaal, 16, 32, "at most 511"},
+        {"no cycles", teentaal, 16, 0, "--cycles must be at least 1"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = DraftBeatmap(c.recording, c.matras, c.cycles);
+        EXPECT_FALSE(outcome.draft) << c.name;
+        EXPECT_NE(outcome.error.find(c.error), std::string::npos)
+            << c.name << ": " << outcome.error;
+    }
+}
+
+} // namespace

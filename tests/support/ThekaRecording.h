@@ -1,0 +1,54 @@
+#pragma once
+
+// A synthesised accompaniment recording whose every stroke time is known: K cycles of N matras
+// at a tempo, with strokes between the matras, rests, a spread of every stroke's timing and a
+// slow drift of the tempo. The recording ends where the next cycle would begin.
+
+#include "tests/support/TablaStrokes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+struct ThekaSpec {
+    double bpm = 120;
+    int matras = 16;
+    int cycles = 2;
+    uint32_t rate = 44100;
+    // Strokes per matra: 2 adds one halfway, 3 two at the thirds, ... (1: the matras only).
+    int strokesPerMatra = 1;
+    // Level of the strokes between the matras, as a fraction of a matra's (about 0.85).
+    double betweenLevel = 0.35;
+    // A quiet stroke three quarters through some matras.
+    bool ghosts = false;
+    // Matras of the cycle (0 = the first) that have no stroke of their own.
+    std::vector<int> rests;
+    // Every stroke is moved by up to this much, either way (the first never before the start).
+    double spreadMs = 0;
+    // The tempo glides from (1 - drift) to (1 + drift) times `bpm` over the recording.
+    double driftFraction = 0;
+    // Silence before the first matra, and sound after the last cycle (in matras).
+    double leadInMs = 0;
+    double extraMatras = 0;
+    uint32_t seed = 1;
+};
+
+struct ThekaRecording {
+    uint32_t rate = 0;
+    std::vector<float> samples;
+    std::vector<TablaStroke> strokes;
+    // Where each matra 0 .. N·K falls by the tempo alone (the last: where the loop ends).
+    std::vector<double> beatSeconds;
+    // The attack of each matra's own stroke, by the spread; negative on a rest.
+    std::vector<double> attackSeconds;
+    double Seconds() const { return double(samples.size()) / rate; }
+};
+
+ThekaRecording MakeTheka(const ThekaSpec& spec);
+
+// Two cycles of 16 at 120 a minute as a hand plays them: half-matra strokes, ghost strokes, a
+// rest on matra 6, ±10 ms spread and a 2 % drift.
+ThekaSpec PlayedTeentaal();
+
+} // namespace testsupport
