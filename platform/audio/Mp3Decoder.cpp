@@ -20,6 +20,7 @@ constexpr off_t kMaxFrames = off_t(1) << 31;
 constexpr size_t kGrowFrames = 1 << 16;
 constexpr int kMaxIdleReads = 16;
 constexpr size_t kReadBufferBytes = 1 << 16;
+constexpr size_t kPartFrames = 1 << 18; // a megabyte of stereo samples
 // More samples a byte of file than the smallest MPEG frames hold (24 a byte at 8 kbit/s and
 // 24 kHz): a tag that claims more lies, and its claim does not size a buffer.
 constexpr off_t kMaxSamplesPerByte = 64;
@@ -184,7 +185,10 @@ int DecodePass(int fd, Length from, PcmSound& sound, bool& confirmed) {
     int idleReads = 0;
     bool ended = false;
     for (;;) {
-        const size_t room = storage->Count() / channelCount - frames;
+        // The buffer is written a part at a time, each part's pages mapped in just before.
+        const size_t room = std::min(storage->Count() / channelCount - frames, kPartFrames);
+        if (room > 0)
+            storage->PrepareToWrite(frames * channelCount, (frames + room) * channelCount);
         unsigned char* to =
             room > 0 ? reinterpret_cast<unsigned char*>(storage->Data() + frames * channelCount)
                      : spare.data();
