@@ -121,10 +121,9 @@ enum class Length {
     Scan,
 };
 
-// One decoding pass. `confirmed` says, for Length::InfoTag, whether the file decoded exactly as
-// its tag describes: as many frames, and every one trimmed as a scan would have it trimmed.
-int DecodePass(int fd, Length from, PcmSound& sound, bool& confirmed) {
-    confirmed = false;
+// One decoding pass. For Length::InfoTag it succeeds only where the file decoded exactly as its
+// tag describes it: as many frames, each trimmed as it is after a scan.
+int DecodePass(int fd, Length from, PcmSound& sound) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
     if (!mh)
@@ -225,7 +224,7 @@ int DecodePass(int fd, Length from, PcmSound& sound, bool& confirmed) {
     if (from == Length::InfoTag) {
         long stitched = 0;
         const off_t framesRead = mpg123_tellframe(mh.get());
-        confirmed =
+        const bool confirmed =
             ended && framesRead == tagFrames && off_t(frames) == length &&
             mpg123_spf(mh.get()) == frameSamples &&
             off_t(frames) == framesRead * frameSamples - delay - padding &&
@@ -250,10 +249,9 @@ int DecodeMpeg(int fd, PcmSound& sound) {
         return BASS_ERROR_FILEFORM;
     // The scan reads every frame of the file before the decoding reads them again; where the
     // Info tag gives the length, and the decoding bears it out, the scan would find nothing new.
-    bool confirmed = false;
-    if (DecodePass(fd, Length::InfoTag, sound, confirmed) == BASS_OK && confirmed)
+    if (DecodePass(fd, Length::InfoTag, sound) == BASS_OK)
         return BASS_OK;
-    return DecodePass(fd, Length::Scan, sound, confirmed);
+    return DecodePass(fd, Length::Scan, sound);
 }
 
 } // namespace audio::detail
