@@ -1,5 +1,6 @@
 #include "platform/audio/SoundDecoder.h"
 
+#include "platform/audio/SndfileDescriptor.h"
 #include "platform/audio/bass.h"
 
 #include <sndfile.h>
@@ -100,7 +101,7 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return BASS_ERROR_FILEFORM;
     // The caller keeps the descriptor.
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    std::unique_ptr<SNDFILE, SndfileCloser> file(OpenSndfileOnDuplicate(fd, SFM_READ, &info));
     if (!file)
         return BASS_ERROR_FILEFORM;
     const int major = info.format & SF_FORMAT_TYPEMASK;
