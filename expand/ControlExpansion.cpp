@@ -16,6 +16,7 @@ LONG COrvexCtrl::ExpandSoundFile(const std::string& source, const std::string& d
     style.report = [this](const std::string& text) { MessageBox(text); };
     style.cannotSave = "Can't save the file";
     style.gain = &propSpeed;
+    style.handOverToLoad = true; // SetURL loads the WAV next
     style.opened = [this](HSTREAM stream, QWORD length) {
         const double seconds = SampleLength * (1.0 / kLengthUnitsPerSecond);
         nLoopBytes = int64_t(BASS_ChannelSeconds2Bytes(stream, float(seconds)));

@@ -1,6 +1,7 @@
 #include "expand/SoundExpansion.h"
 
 #include "expand/NewFile.h"
+#include "platform/audio/SoundSharing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,8 +196,13 @@ Outcome ExpandSound(const std::string& source, const std::string& destination,
         return Outcome::CannotSave; // the unfinished file goes with `file`
     }
     const int placed = file.Publish();
-    if (placed == 0)
+    if (placed == 0) {
+        // Only samples written as decoded, or with the lowest one raised, are what the WAV
+        // holds; the library checks the rest (the stream at its end, the header) itself.
+        if (style.handOverToLoad && (style.gain == nullptr || unitGain))
+            audio::HandOverDecodedSound(stream, destination.c_str(), unitGain);
         return Outcome::Expanded;
+    }
     // Something took the name while the sound was decoded: it stays, and is reported as it
     // would have been had it been there from the start.
     if (placed == EEXIST && Probe(destination) == Destination::Readable) {

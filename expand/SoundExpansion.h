@@ -35,6 +35,10 @@ struct ExpansionStyle {
     std::function<void(HSTREAM stream, QWORD length)> opened;
     // When set, every 16-bit sample is scaled by this gain (clamped to -32767 .. 32767).
     const float* gain = nullptr;
+    // When the sound is loaded right after its expansion: with no gain, or a gain of exactly
+    // 1.0, the decoded samples are handed to the audio library once the WAV is in place, so
+    // that the load takes them instead of reading the WAV back.
+    bool handOverToLoad = false;
 };
 
 // How one expansion ended.

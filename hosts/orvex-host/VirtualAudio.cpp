@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
 
 namespace host {
@@ -70,13 +71,14 @@ bool VirtualAudio::Record(const std::string& path, std::string& error) {
         error = "cannot record to " + path + ": " + OpenError();
         return false;
     }
-    // libsndfile closes the descriptor with the file.
-    recording->file = sf_open_fd(fd.Get(), SFM_WRITE, &info, SF_TRUE);
+    // libsndfile gets a duplicate, which it closes with the file and also when the open fails
+    // (1.2.0 closes what it is given then, whatever it was told); `fd` is closed here alone.
+    const int own = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
+    recording->file = own < 0 ? nullptr : sf_open_fd(own, SFM_WRITE, &info, SF_TRUE);
     if (recording->file == nullptr) {
         error = "cannot record to " + path + ": " + sf_strerror(nullptr);
         return false;
     }
-    fd.Release();
     recording_ = std::move(recording);
     return true;
 }

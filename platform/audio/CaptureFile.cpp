@@ -1,5 +1,7 @@
 #include "platform/audio/CaptureFile.h"
 
+#include "platform/audio/SndfileDescriptor.h"
+
 #include "platform/shell/RegularFile.h"
 
 #include <sndfile.h>
@@ -19,10 +21,7 @@ bool CaptureFile::Open(const std::string& path, uint32_t rate) {
     shell::FileDescriptor fd = shell::CreateRegularFile(path);
     if (!fd.IsOpen())
         return false;
-    // libsndfile closes the descriptor with the file.
-    file_ = sf_open_fd(fd.Get(), SFM_WRITE, &info, SF_TRUE);
-    if (file_ != nullptr)
-        fd.Release();
+    file_ = OpenSndfileOnDuplicate(fd.Get(), SFM_WRITE, &info);
     return file_ != nullptr;
 }
 

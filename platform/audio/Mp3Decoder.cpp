@@ -5,9 +5,11 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +19,11 @@ namespace {
 constexpr off_t kMaxFrames = off_t(1) << 31;
 constexpr size_t kGrowFrames = 1 << 16;
 constexpr int kMaxIdleReads = 16;
+constexpr size_t kReadBufferBytes = 1 << 16;
+constexpr size_t kPartFrames = 1 << 18; // a megabyte of stereo samples
+// More samples a byte of file than the smallest MPEG frames hold (24 a byte at 8 kbit/s and
+// 24 kHz): a tag that claims more lies, and its claim does not size a buffer.
+constexpr off_t kMaxSamplesPerByte = 64;
 
 struct HandleCloser {
     void operator()(mpg123_handle* h) const {
@@ -32,40 +39,139 @@ bool LibraryReady() {
     return ready;
 }
 
-} // namespace
+// libmpg123 reads every frame's header and then its body: two system calls a frame from a bare
+// descriptor. Through this buffer it reads the file in large blocks, and seeks within what is
+// buffered cost nothing.
+class BufferedReader {
+public:
+    explicit BufferedReader(int fd) : fd_(fd) {}
 
-int DecodeMpeg(int fd, PcmSound& sound) {
-    if (!LibraryReady())
-        return BASS_ERROR_FILEFORM;
+    static mpg123_ssize_t Read(void* self, void* to, size_t bytes) {
+        return static_cast<BufferedReader*>(self)->Read(static_cast<unsigned char*>(to), bytes);
+    }
+    static off_t Seek(void* self, off_t offset, int whence) {
+        return static_cast<BufferedReader*>(self)->Seek(offset, whence);
+    }
+
+private:
+    mpg123_ssize_t Read(unsigned char* to, size_t bytes) {
+        if (begin_ == end_) {
+            // Large reads go straight to the caller.
+            unsigned char* into = bytes >= buffer_.size() ? to : buffer_.data();
+            const size_t want = bytes >= buffer_.size() ? bytes : buffer_.size();
+            ssize_t n;
+            do
+                n = ::read(fd_, into, want);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0)
+                return n;
+            position_ += n;
+            if (into == to)
+                return n;
+            begin_ = 0;
+            end_ = size_t(n);
+        }
+        const size_t n = std::min(bytes, end_ - begin_);
+        std::memcpy(to, buffer_.data() + begin_, n);
+        begin_ += n;
+        return mpg123_ssize_t(n);
+    }
+
+    off_t Seek(off_t offset, int whence) {
+        off_t target = 0;
+        if (whence == SEEK_SET) {
+            target = offset;
+        } else if (whence == SEEK_CUR) {
+            target = position_ - off_t(end_ - begin_) + offset;
+        } else {
+            const off_t moved = ::lseek(fd_, offset, whence);
+            if (moved >= 0)
+                Forget(moved);
+            return moved;
+        }
+        const off_t bufferStart = position_ - off_t(end_);
+        if (target >= bufferStart && target <= position_) {
+            begin_ = size_t(target - bufferStart);
+            return target;
+        }
+        const off_t moved = ::lseek(fd_, target, SEEK_SET);
+        if (moved >= 0)
+            Forget(moved);
+        return moved;
+    }
+
+    void Forget(off_t position) {
+        position_ = position;
+        begin_ = end_ = 0;
+    }
+
+    int fd_;
+    off_t position_ = 0; // the descriptor's: the end of what is buffered
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kReadBufferBytes);
+};
+
+// Where the length that sizes the buffer comes from.
+enum class Length {
+    // The Info tag's frame count, encoder delay and padding, when the file has them and the
+    // decoding bears them out; otherwise the pass is undone and made again after a scan.
+    InfoTag,
+    // A full scan of the frames, which makes the length exact with or without a tag.
+    Scan,
+};
+
+// One decoding pass. For Length::InfoTag it succeeds only where the file decoded exactly as its
+// tag describes it: as many frames, each trimmed as it is after a scan.
+int DecodePass(int fd, Length from, PcmSound& sound) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
     if (!mh)
         return BASS_ERROR_MEM;
+    BufferedReader reader(fd);
     mpg123_param(mh.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
     // The file's own rate and channel count, 16-bit signed.
     if (mpg123_format_none(mh.get()) != MPG123_OK ||
         mpg123_format2(mh.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
             MPG123_OK ||
-        ::lseek(fd, 0, SEEK_SET) != 0 || mpg123_open_fd(mh.get(), fd) != MPG123_OK)
+        ::lseek(fd, 0, SEEK_SET) != 0 ||
+        mpg123_replace_reader_handle(mh.get(), &BufferedReader::Read, &BufferedReader::Seek,
+                                     nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh.get(), &reader) != MPG123_OK)
         return BASS_ERROR_FILEFORM;
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 ||
         channels > 2 || rate <= 0)
         return BASS_ERROR_FILEFORM;
-    // A full scan makes the length exact even without an info header.
-    if (mpg123_scan(mh.get()) != MPG123_OK)
+    long delay = -1, padding = -1;
+    if (from == Length::InfoTag &&
+        (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK ||
+         mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, nullptr) != MPG123_OK ||
+         delay < 0 || padding < 0))
+        return BASS_ERROR_FILEFORM; // no tag: the scan decides
+    // A scan ends with a seek to the start, which sets up the trimming of the start as a plain
+    // open does not for every file: the same seek here makes both decode alike.
+    if (from == Length::InfoTag && mpg123_seek(mh.get(), 0, SEEK_SET) != 0)
+        return BASS_ERROR_FILEFORM;
+    if (from == Length::Scan && mpg123_scan(mh.get()) != MPG123_OK)
         return BASS_ERROR_FILEFORM;
     const off_t length = mpg123_length(mh.get());
+    struct stat st {};
+    if (from == Length::InfoTag &&
+        (::fstat(fd, &st) != 0 || length > off_t(st.st_size) * kMaxSamplesPerByte))
+        return BASS_ERROR_FILEFORM;
+    const off_t tagFrames = mpg123_framelength(mh.get());
+    const int frameSamples = mpg123_spf(mh.get());
 
     PcmSound out;
     out.rate = uint32_t(rate);
     out.channels = uint32_t(channels);
     out.originalBits = 16;
     out.containerType = BASS_CTYPE_STREAM_MP3;
-    // The scan's length is exact, so the buffer is given it once and every sample is written
-    // straight into place. Only a file that decodes longer than its scan makes it grow, and the
-    // growth moves pages, not samples.
+    // The length is exact, so the buffer is given it once and every sample is written straight
+    // into place. Only a file that decodes longer than that makes it grow, and the growth moves
+    // pages, not samples.
     const size_t channelCount = size_t(channels);
     const size_t frameBytes = sizeof(int16_t) * channelCount;
     std::unique_ptr<SampleStorage> storage = SampleStorage::Allocate(
@@ -76,8 +182,12 @@ int DecodeMpeg(int fd, PcmSound& sound) {
     std::vector<unsigned char> spare(std::max<size_t>(mpg123_outblock(mh.get()), frameBytes));
     size_t frames = 0;
     int idleReads = 0;
+    bool ended = false;
     for (;;) {
-        const size_t room = storage->Count() / channelCount - frames;
+        // The buffer is written a part at a time, each part's pages mapped in just before.
+        const size_t room = std::min(storage->Count() / channelCount - frames, kPartFrames);
+        if (room > 0)
+            storage->PrepareToWrite(frames * channelCount, (frames + room) * channelCount);
         unsigned char* to =
             room > 0 ? reinterpret_cast<unsigned char*>(storage->Data() + frames * channelCount)
                      : spare.data();
@@ -94,7 +204,11 @@ int DecodeMpeg(int fd, PcmSound& sound) {
         }
         frames += done / frameBytes;
         idleReads = done ? 0 : idleReads + 1;
-        if (result == MPG123_DONE || idleReads > kMaxIdleReads)
+        if (result == MPG123_DONE) {
+            ended = true;
+            break;
+        }
+        if (idleReads > kMaxIdleReads)
             break;
         if (result == MPG123_NEW_FORMAT) {
             long r = 0;
@@ -107,6 +221,18 @@ int DecodeMpeg(int fd, PcmSound& sound) {
         if (result != MPG123_OK && done == 0)
             break; // damaged data: keep what decoded
     }
+    if (from == Length::InfoTag) {
+        long stitched = 0;
+        const off_t framesRead = mpg123_tellframe(mh.get());
+        const bool confirmed =
+            ended && framesRead == tagFrames && off_t(frames) == length &&
+            mpg123_spf(mh.get()) == frameSamples &&
+            off_t(frames) == framesRead * frameSamples - delay - padding &&
+            mpg123_getstate(mh.get(), MPG123_FRANKENSTEIN, &stitched, nullptr) == MPG123_OK &&
+            stitched == 0;
+        if (!confirmed)
+            return BASS_ERROR_FILEFORM;
+    }
     if (frames == 0)
         return BASS_ERROR_FILEFORM;
     if (!storage->Resize(frames * channelCount))
@@ -114,6 +240,18 @@ int DecodeMpeg(int fd, PcmSound& sound) {
     out.storage = std::move(storage);
     sound = std::move(out);
     return BASS_OK;
+}
+
+} // namespace
+
+int DecodeMpeg(int fd, PcmSound& sound) {
+    if (!LibraryReady())
+        return BASS_ERROR_FILEFORM;
+    // The scan reads every frame of the file before the decoding reads them again; where the
+    // Info tag gives the length, and the decoding bears it out, the scan would find nothing new.
+    if (DecodePass(fd, Length::InfoTag, sound) == BASS_OK)
+        return BASS_OK;
+    return DecodePass(fd, Length::Scan, sound);
 }
 
 } // namespace audio::detail

@@ -112,6 +112,16 @@ void SampleStorage::ReleasePages(size_t from, size_t to) const {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void SampleStorage::PrepareToWrite(size_t from, size_t to) const {
+    to = std::min(to, count_);
+    if (mapped_ || from >= to)
+        return;
+    const size_t page = PageSize();
+    const auto first = reinterpret_cast<uintptr_t>(data_ + from) / page * page;
+    const auto last = reinterpret_cast<uintptr_t>(data_ + to);
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 bool SampleStorage::Resize(size_t samples) {
     if (mapped_ || samples > SIZE_MAX / 4)
         return false;

@@ -26,6 +26,10 @@ public:
     // Allocated storage only: grows or trims to `samples` without copying what is kept (the
     // pages move, not their contents). False, and nothing changes, when memory is short.
     bool Resize(size_t samples);
+    // Allocated storage only: maps in the pages of samples [from, to) in one go, ahead of
+    // writing them, instead of one fault a page as they are written. Where the system cannot,
+    // they come one by one as before.
+    void PrepareToWrite(size_t from, size_t to) const;
     // Allocated storage only, while the sound is not shared.
     int16_t* Data() { return data_; }
     const int16_t* Data() const { return data_; }

@@ -1,12 +1,52 @@
 #include "platform/audio/SdlOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace audio::detail {
 namespace {
 
 constexpr Uint16 kBlockFrames = 1024;
 constexpr int kStereo = 2;
+// SDL 2's library on Linux, by the name its ABI keeps.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// SDL is loaded when a device first opens, not with the program: a process that only decodes
+// (the console tool, a host that never plays) does not pay at every start for loading it and
+// the display and sound server libraries it brings. Its functions are looked up in the global
+// scope, so a program that defines or already links them gets its own.
+struct SdlAudio {
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+
+    bool Loaded() const {
+        return initSubSystem && quitSubSystem && openAudioDevice && pauseAudioDevice &&
+               closeAudioDevice;
+    }
+};
+
+template <typename F> void Resolve(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+const SdlAudio& Sdl() {
+    // Never unloaded: SDL's threads and hints outlive any one device.
+    static const SdlAudio sdl = [] {
+        SdlAudio api;
+        if (dlopen(kSdlLibrary, RTLD_NOW | RTLD_GLOBAL) == nullptr)
+            return api;
+        Resolve(api.initSubSystem, "SDL_InitSubSystem");
+        Resolve(api.quitSubSystem, "SDL_QuitSubSystem");
+        Resolve(api.openAudioDevice, "SDL_OpenAudioDevice");
+        Resolve(api.pauseAudioDevice, "SDL_PauseAudioDevice");
+        Resolve(api.closeAudioDevice, "SDL_CloseAudioDevice");
+        return api;
+    }();
+    return sdl;
+}
 
 } // namespace
 
@@ -15,7 +55,8 @@ SdlOutput::~SdlOutput() {
 }
 
 bool SdlOutput::Open(uint32_t rate, RenderFn render, void* user) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const SdlAudio& sdl = Sdl();
+    if (!sdl.Loaded() || sdl.initSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     render_ = render;
     user_ = user;
@@ -29,9 +70,9 @@ bool SdlOutput::Open(uint32_t rate, RenderFn render, void* user) {
     SDL_AudioSpec have{};
     // The device's own rate, whatever we asked: the engine resamples to it with its own
     // resampler, so SDL's converter never touches the sound. Format and channels stay ours.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl.openAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.quitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     rate_ = have.freq > 0 ? uint32_t(have.freq) : rate;
@@ -41,15 +82,16 @@ bool SdlOutput::Open(uint32_t rate, RenderFn render, void* user) {
 
 void SdlOutput::Start() {
     if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 0);
+        Sdl().pauseAudioDevice(device_, 0);
 }
 
 void SdlOutput::Close() {
     if (device_ == 0)
         return;
-    SDL_CloseAudioDevice(device_);
+    const SdlAudio& sdl = Sdl();
+    sdl.closeAudioDevice(device_);
     device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.quitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlOutput::Callback(void* self, unsigned char* stream, int bytes) {

@@ -4,6 +4,7 @@
 #include "expand/SoundExpansion.h"
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
+#include "platform/audio/SoundSharing.h"
 #include "platform/audio/bass.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/OfflineAudioTest.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,6 +334,51 @@ TEST_F(SoundExpansion, ToolStyleReportsEachOutcomeInItsOwnWords) {
     const std::vector<std::string> want = {"Can't open the file; chan=0\n", "File already exists\n",
                                            "Can't save the file\n"};
     EXPECT_EQ(printed, want);
+}
+
+struct HandOverCase {
+    const char* name;
+    bool handOverToLoad;
+    std::optional<float> gain;
+    bool takenByTheLoad;
+};
+
+// Which expansions let the next load take their samples: the control's at no gain or a gain of
+// exactly 1.0, never the tool's (nothing loads after it); whatever is taken or read is what
+// the WAV holds.
+TEST_F(SoundExpansion, TheNextLoadTakesTheSamplesOnlyWhereTheExpansionHandsThemOver) {
+    std::vector<int16_t> samples = testsupport::TimeCode(6000, 2);
+    for (size_t at = 0; at < samples.size(); at += 101)
+        samples[at] = -32768;
+    // 24-bit, so the source is decoded rather than mapped, as an MP3 is.
+    const std::string source = dir.File("handed.src.wav");
+    testsupport::WriteWav(source, {44100, 2, testsupport::WavEncoding::Pcm24}, samples);
+    const HandOverCase cases[] = {
+        {"gain 1.0", true, 1.0f, true},
+        {"no gain", true, std::nullopt, true},
+        {"gain 0.5", true, 0.5f, false},
+        {"the tool's expansion", false, std::nullopt, false},
+    };
+    int n = 0;
+    for (const HandOverCase& hc : cases) {
+        SCOPED_TRACE(hc.name);
+        const std::string destination = dir.File("handed" + std::to_string(n++) + ".wav");
+        expand::ExpansionStyle style;
+        style.handOverToLoad = hc.handOverToLoad;
+        style.gain = hc.gain ? &*hc.gain : nullptr;
+        ASSERT_EQ(expand::ExpandSound(source, destination, style), expand::Outcome::Expanded);
+
+        const uint64_t shared = audio::GetSoundStatistics().sharedLoads;
+        const HSTREAM loaded =
+            BASS_StreamCreateFile(FALSE, destination.c_str(), 0, 0, BASS_STREAM_DECODE);
+        ASSERT_NE(loaded, 0u);
+        EXPECT_EQ(audio::GetSoundStatistics().sharedLoads - shared, hc.takenByTheLoad ? 1u : 0u);
+        std::vector<int16_t> got(samples.size() + 2);
+        const DWORD bytes = BASS_ChannelGetData(loaded, got.data(), DWORD(got.size() * 2));
+        got.resize(bytes == DWORD(-1) ? 0 : bytes / 2);
+        EXPECT_EQ(got, Samples(testsupport::ReadFile(destination)));
+        BASS_StreamFree(loaded);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "tests/playback/PlaybackFixture.h"
 
+#include "platform/audio/SoundSharing.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +253,107 @@ TEST_F(SoundLoading, AMissingWavIsExpandedFromItsMp3AtGainOne) {
     c->Play();
     const std::vector<int16_t> played = RenderSamples(2000);
     EXPECT_TRUE(std::equal(played.begin(), played.end(), written.begin()));
+}
+
+// What the engine counted since `before`.
+audio::SoundStatistics Since(const audio::SoundStatistics& before) {
+    audio::SoundStatistics now = audio::GetSoundStatistics();
+    now.liveSounds -= before.liveSounds;
+    now.liveSampleBytes -= before.liveSampleBytes;
+    now.mappedLoads -= before.mappedLoads;
+    now.decodedLoads -= before.decodedLoads;
+    now.sharedLoads -= before.sharedLoads;
+    now.grownBuffers -= before.grownBuffers;
+    return now;
+}
+
+// The expansion hands its samples over, so the load right after it reads nothing back; what
+// that control plays is what a control playing the WAV from disk plays, to the byte.
+TEST_F(SoundLoading, TheLoadAfterAnExpansionTakesItsSamplesAndPlaysWhatTheWavHolds) {
+    // Loud enough that the decoder clips, so the lowest sample is raised in what is handed over.
+    const std::string source = dir.File("loud.src.wav");
+    testsupport::WriteWav(source, {kRate, 2}, testsupport::Sine(kRate, 2, kRate, 440, 40000));
+    const std::string mp3 = dir.File("loud.mp3");
+    ASSERT_EQ(std::system(("lame --quiet -b 192 '" + source + "' '" + mp3 + "'").c_str()), 0);
+    const std::string wav = dir.File("loud.wav");
+    const auto device = NewControl();         // keeps the library open while the others come and go
+    constexpr size_t kFrames = 3 * kRate / 2; // past the end: the loop starts again
+
+    auto expanding = NewControl();
+    audio::SoundStatistics before = audio::GetSoundStatistics();
+    ASSERT_EQ(expanding->SetURL(wav, kVariantTrue, kVariantFalse), 0);
+    const audio::SoundStatistics expanded = Since(before);
+    EXPECT_EQ(expanded.decodedLoads, 1u) << "the MP3, for the expansion";
+    EXPECT_EQ(expanded.sharedLoads, 1u) << "the WAV: the samples handed over";
+    EXPECT_EQ(expanded.mappedLoads, 0u) << "the WAV is not read back";
+    EXPECT_EQ(expanded.liveSounds, 1u) << "the MP3's decoded copy went with its stream";
+    const std::vector<int16_t> written = WavData(wav);
+    ASSERT_NE(std::count(written.begin(), written.end(), int16_t(-32767)), 0)
+        << "the fixture clips";
+    EXPECT_EQ(std::count(written.begin(), written.end(), int16_t(-32768)), 0);
+    expanding->Play();
+    const std::vector<int16_t> handedOver = RenderSamples(kFrames);
+    expanding.reset();
+    EXPECT_EQ(Since(before).liveSounds, 0u);
+
+    auto reading = NewControl();
+    before = audio::GetSoundStatistics();
+    ASSERT_EQ(reading->SetURL(wav, kVariantTrue, kVariantFalse), 0);
+    const audio::SoundStatistics read = Since(before);
+    EXPECT_EQ(read.mappedLoads, 1u);
+    EXPECT_EQ(read.sharedLoads + read.decodedLoads, 0u);
+    reading->Play();
+    const std::vector<int16_t> fromDisk = RenderSamples(kFrames);
+    EXPECT_TRUE(handedOver == fromDisk);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), fromDisk.begin()));
+}
+
+struct TwoControlsCase {
+    const char* name;
+    testsupport::WavEncoding encoding;
+    bool mapped; // one mapping of the file, else one decoded buffer
+};
+
+// Two controls on one file hold one sound between them: it stays while either plays it and
+// goes with the second.
+TEST_F(SoundLoading, TwoControlsOnOneFileShareOneSound) {
+    constexpr int64_t kFrames = 20000;
+    std::vector<int16_t> samples;
+    for (int64_t f = 0; f < kFrames; ++f)
+        for (int ch = 0; ch < 2; ++ch)
+            samples.push_back(testsupport::TimeCodeSample(f, ch));
+    const TwoControlsCase cases[] = {
+        {"16-bit", testsupport::WavEncoding::Pcm16, true},
+        {"24-bit", testsupport::WavEncoding::Pcm24, false},
+    };
+    const auto device = NewControl();
+    for (const TwoControlsCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string sound = dir.File(std::string("shared-") + tc.name + ".wav");
+        testsupport::WriteWav(sound, {kRate, 2, tc.encoding}, samples);
+        const audio::SoundStatistics before = audio::GetSoundStatistics();
+        auto first = NewControl();
+        auto second = NewControl();
+        ASSERT_EQ(first->SetURL(sound, kVariantTrue, kVariantFalse), 0);
+        ASSERT_EQ(second->SetURL(sound, kVariantTrue, kVariantFalse), 0);
+        const audio::SoundStatistics held = Since(before);
+        EXPECT_EQ(held.liveSounds, 1u);
+        EXPECT_EQ(held.liveSampleBytes, uint64_t(kFrames) * 4);
+        EXPECT_EQ(held.mappedLoads, tc.mapped ? 1u : 0u);
+        EXPECT_EQ(held.decodedLoads, tc.mapped ? 0u : 1u);
+        EXPECT_EQ(held.sharedLoads, 1u);
+
+        const Expected once = Expected().Run(0, kFrames);
+        first->Play();
+        EXPECT_EQ(FirstDifference(Render(kFrames), once.Frames()), "");
+        first.reset();
+        EXPECT_EQ(Since(before).liveSounds, 1u) << "the second control still holds it";
+        second->Play();
+        EXPECT_EQ(FirstDifference(Render(kFrames), once.Frames()), "");
+        second.reset();
+        EXPECT_EQ(Since(before).liveSounds, 0u);
+        EXPECT_EQ(Since(before).liveSampleBytes, 0u);
+    }
 }
 
 TEST_F(SoundLoading, WithNeitherWavNorMp3TheLoadFailsOnce) {

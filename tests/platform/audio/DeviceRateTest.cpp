@@ -1,7 +1,8 @@
 // A real output device that runs at another rate than the one asked for. SDL's device calls are
-// replaced in this test binary (the linker takes these definitions before the library's): while
-// a fake rate is set, "opening" gives a device of that rate whose blocks the test pulls itself,
-// so what is heard and when is exact. Otherwise the calls go through to SDL.
+// replaced in this test binary (the engine looks them up in the global scope, where the
+// definitions this binary exports come before the library's): while a fake rate is set,
+// "opening" gives a device of that rate whose blocks the test pulls itself, so what is heard
+// and when is exact. Otherwise the calls go through to SDL.
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
 #include "tests/platform/audio/AudioFixture.h"
@@ -35,11 +36,13 @@ template <typename F> F RealSdl(F, const char* name) {
 
 } // namespace
 
+#define EXPORTED __attribute__((visibility("default")))
+
 extern "C" {
 
-SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
-                                      const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                      int allowedChanges) {
+EXPORTED SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
+                                               const SDL_AudioSpec* desired,
+                                               SDL_AudioSpec* obtained, int allowedChanges) {
     if (fake.hardwareRate == 0)
         return RealSdl(&SDL_OpenAudioDevice, "SDL_OpenAudioDevice")(device, iscapture, desired,
                                                                     obtained, allowedChanges);
@@ -55,12 +58,12 @@ SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
     return kFakeDevice;
 }
 
-void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause) {
+EXPORTED void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause) {
     if (device != kFakeDevice)
         RealSdl(&SDL_PauseAudioDevice, "SDL_PauseAudioDevice")(device, pause);
 }
 
-void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
+EXPORTED void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
     if (device == kFakeDevice)
         fake.callback = nullptr;
     else

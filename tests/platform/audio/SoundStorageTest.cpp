@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mpg123.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -97,8 +98,9 @@ TEST_F(SoundStorage, WavsLongerThanTwoToTheTwentySixSamplesLoadOnTheFastPath) {
     }
 }
 
-// The scan gives an MP3's exact length: its buffer gets that size once and never grows.
-TEST_F(SoundStorage, AnMp3DecodesIntoABufferOfItsScannedLength) {
+// The Info tag (or, without one, a scan) gives an MP3's exact length: its buffer gets that size
+// once and never grows.
+TEST_F(SoundStorage, AnMp3DecodesIntoABufferOfItsExactLength) {
     constexpr int64_t kFrames = 44100 * 2 + 77;
     const std::string wav = WriteSound(testsupport::Sine(kFrames, 2, kRate, 330.0, 9000.0), 2);
     const std::string mp3 = dir_.File("tone.mp3");
@@ -112,6 +114,79 @@ TEST_F(SoundStorage, AnMp3DecodesIntoABufferOfItsScannedLength) {
     EXPECT_EQ(after.decodedLoads - before.decodedLoads, 1u);
     EXPECT_EQ(after.grownBuffers, before.grownBuffers);
     BASS_StreamFree(s);
+}
+
+// What libmpg123 decodes from `path` after a full scan of its frames: the reference.
+std::vector<int16_t> ScannedDecoding(const std::string& path) {
+    EXPECT_EQ(mpg123_init(), MPG123_OK);
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_format_none(mh);
+    mpg123_format2(mh, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    std::vector<int16_t> all;
+    if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_scan(mh) == MPG123_OK) {
+        std::vector<int16_t> block(1 << 15);
+        for (;;) {
+            size_t done = 0;
+            const int result = mpg123_read(mh, block.data(), block.size() * 2, &done);
+            all.insert(all.end(), block.begin(), block.begin() + ptrdiff_t(done / 2));
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                break;
+        }
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return all;
+}
+
+struct Mp3Case {
+    const char* name;
+    const char* lame; // options
+    int channels;
+    uint32_t rate;
+    bool concatenated; // a second encoding follows the first: its tag counts too few frames
+    bool cut;          // its second half cut off: its tag counts too many frames
+};
+
+// The decoding takes its length from the Info tag where the file bears it out, and otherwise
+// from a scan: either way every sample is what decoding after a full scan gives.
+TEST_F(SoundStorage, AnMp3DecodesAsAfterAScanWhetherItsTagHoldsOrNot) {
+    const Mp3Case cases[] = {
+        {"tagged, constant rate", "", 2, kRate, false, false},
+        {"tagged, variable rate, mono 22050 Hz", "-V 5", 1, 22050, false, false},
+        {"no tag", "-t", 2, kRate, false, false},
+        {"two encodings end to end", "", 2, kRate, true, false},
+        {"cut short", "", 2, kRate, false, true},
+    };
+    int n = 0;
+    for (const Mp3Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t frames = int64_t(c.rate) * 3 / 2;
+        const std::string wav =
+            WriteSound(testsupport::Sine(frames, c.channels, c.rate, 330.0 + 50 * n, 9000.0),
+                       c.channels, c.rate);
+        const std::string mp3 = dir_.File("case" + std::to_string(n++) + ".mp3");
+        const std::string encode = std::string("lame --quiet ") + c.lame + " " + wav + " ";
+        ASSERT_EQ(std::system((encode + mp3).c_str()), 0);
+        if (c.concatenated) {
+            ASSERT_EQ(std::system((encode + mp3 + ".second").c_str()), 0);
+            testsupport::WriteFile(mp3, testsupport::ReadFile(mp3) +
+                                            testsupport::ReadFile(mp3 + ".second"));
+        }
+        if (c.cut) {
+            const std::string whole = testsupport::ReadFile(mp3);
+            testsupport::WriteFile(mp3, whole.substr(0, whole.size() / 2));
+        }
+
+        const std::vector<int16_t> reference = ScannedDecoding(mp3);
+        ASSERT_FALSE(reference.empty());
+        const HSTREAM s = OpenDecode(mp3);
+        ASSERT_NE(s, 0u) << BASS_ErrorGetCode();
+        EXPECT_EQ(BASS_StreamGetLength(s), reference.size() * 2);
+        EXPECT_TRUE(ReadAll(s, 20000) == reference);
+        BASS_StreamFree(s);
+    }
 }
 
 // A header that claims four times what the file holds: the stream holds what is there, and

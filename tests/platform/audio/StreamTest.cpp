@@ -1,13 +1,16 @@
 // Streams: decoding every supported file kind, decoding streams, positions and conversions,
 // and the refusal of bad input and bad handles.
 #include "platform/audio/OutputDevice.h"
+#include "platform/audio/SoundDecoder.h"
 #include "platform/audio/bass.h"
 #include "tests/platform/audio/AudioFixture.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -232,6 +235,28 @@ TEST_F(Streams, BadFilesAreRefusedWithTheirReason) {
                           Case{garbage, BASS_ERROR_FILEFORM}, Case{empty, BASS_ERROR_FORMAT}}) {
         EXPECT_EQ(BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, 0), 0u) << c.path;
         EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.path;
+    }
+}
+
+// A file that no decoder takes leaves its descriptor open to its owner, who closes it once: a
+// second close could take the number from a file another thread has opened since.
+TEST_F(Streams, ARefusedFileLeavesItsDescriptorToItsOwner) {
+    const std::string garbage = dir_.File("garbage.mp3");
+    testsupport::WriteFile(garbage, "not a sound at all");
+    const std::string cut = dir_.File("cut.wav");
+    testsupport::WriteFile(cut, testsupport::WavBytes({}, TimeCode(100, 2)).substr(0, 30));
+    const std::string tagged = dir_.File("tagged.mp3");
+    // An ID3 tag of two bytes, then no MPEG frame: libmpg123 is asked first, then libsndfile.
+    testsupport::WriteFile(tagged, std::string("ID3\x03") + std::string(5, '\0') + "\x02" +
+                                       "ab, then nothing");
+    for (const std::string& path : {garbage, cut, tagged}) {
+        SCOPED_TRACE(path);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        audio::detail::PcmSound sound;
+        EXPECT_NE(audio::detail::DecodeSoundFile(fd, sound), BASS_OK);
+        EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the decoder closed it";
+        EXPECT_EQ(close(fd), 0);
     }
 }
 
