@@ -3,7 +3,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)
 
-.PHONY: all deps configure build test demo format format-check fuzz clean
+.PHONY: all deps configure build test demo web format format-check fuzz clean
 
 all: build
 
@@ -16,8 +16,14 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+test: build web
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html. Debian's
+# emscripten runs its optimizer with Node, which finds Debian's acorn only through NODE_PATH.
+web: deps
+	NODE_PATH=/usr/share/nodejs cmake --preset web
+	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
 demo: build
 	./scripts/demo $(BUILD)
