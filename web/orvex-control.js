@@ -402,6 +402,12 @@
       return renderSnapshot(snapshot, Math.max(1, Math.round(seconds * kRate)), 0, true);
     }
 
+    // The output worklet's own count of quanta rendered and of those it was late with.
+    static async stats() {
+      await boot();
+      return request({ op: "stats" });
+    }
+
     static get underruns() {
       return page.underruns;
     }

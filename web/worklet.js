@@ -34,7 +34,8 @@ if (typeof registerProcessor === "function") {
       this.length = o.length || 0;
       this.settingPath = "";
       this.settingText = null;
-      this.port.onmessage = (e) => (this.m ? this.handle(e.data) : this.waiting.push(e.data));
+      this.started = false;
+      this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
       OrvexModule({
         noInitialRun: true,
         instantiateWasm: (imports, receive) => {
@@ -57,6 +58,7 @@ if (typeof registerProcessor === "function") {
           this.port.postMessage({ op: "face", face, weight, height }),
       };
       m._orvex_init(sampleRate);
+      this.m = m;
       if (o.snapshot) {
         // A copy of the page's module: its memory as it stood, then only this control heard.
         const bytes = new Uint8Array(o.snapshot);
@@ -64,7 +66,6 @@ if (typeof registerProcessor === "function") {
         if (grow > 0) m._free(m._malloc(grow));
         m.HEAPU8.set(bytes);
         if (this.solo) m._orvex_solo(this.solo);
-        this.m = m;
         this.bind();
         this.port.postMessage({ op: "restored" });
         return;
@@ -74,9 +75,9 @@ if (typeof registerProcessor === "function") {
         this.writeFile(this.settingPath, o.setting);
         this.settingText = o.setting;
       }
-      this.m = m;
       this.bind();
       this.port.postMessage({ op: "ready", iface: JSON.parse(this.text(m._orvex_interface())) });
+      this.started = true;
       for (const message of this.waiting.splice(0)) this.handle(message);
     }
 
@@ -120,6 +121,20 @@ if (typeof registerProcessor === "function") {
 
     // One message of the page, then what it changed: pixels, mirrors, the shared setting.
     handle(msg) {
+      let reply = null;
+      try {
+        reply = this.act(msg);
+      } catch (e) {
+        // The page hears of it instead of waiting for ever.
+        this.port.postMessage({ op: "log", text: `${msg.op}: ${e}` });
+        reply = { ok: false, error: String(e) };
+      }
+      if (reply === undefined) return;
+      if (msg.seq !== undefined) this.port.postMessage({ op: "reply", seq: msg.seq, value: reply });
+      this.flush();
+    }
+
+    act(msg) {
       const m = this.m;
       let reply = null;
       switch (msg.op) {
@@ -201,14 +216,13 @@ if (typeof registerProcessor === "function") {
         case "snapshot": {
           const copy = m.HEAPU8.slice();
           this.port.postMessage({ op: "reply", seq: msg.seq, value: copy.buffer }, [copy.buffer]);
-          return;
+          return undefined;
         }
         case "stats":
           reply = { blocks: this.blocks, late: this.late };
           break;
       }
-      if (msg.seq !== undefined) this.port.postMessage({ op: "reply", seq: msg.seq, value: reply });
-      this.flush();
+      return reply;
     }
 
     copyIn(bytes) {

@@ -23,7 +23,7 @@ export async function launch() {
   ];
   // The sandbox cannot start as root; anyone else keeps it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: kChromium, headless: true, args });
+  const browser = await puppeteer.launch({ executablePath: kChromium, headless: true, args, protocolTimeout: 60000 });
   return {
     browser,
     async close() {
