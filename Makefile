@@ -22,7 +22,7 @@ test: build web
 # The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html. Debian's
 # emscripten runs its optimizer with Node, which finds Debian's acorn only through NODE_PATH.
 web: deps
-	NODE_PATH=/usr/share/nodejs cmake --preset web
+	NODE_PATH=/usr/share/nodejs cmake --preset web -DORVEX_WERROR=$(if $(CI),ON,OFF)
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
 demo: build

@@ -408,6 +408,13 @@
       return request({ op: "stats" });
     }
 
+    // The page's mixer alone: `count` quanta rendered back to back in the output worklet, timed
+    // there (the page's sound moves on by as much). For the benchmark.
+    static async timeMixer(count) {
+      await boot();
+      return request({ op: "time-mixer", count });
+    }
+
     static get underruns() {
       return page.underruns;
     }
@@ -425,6 +432,7 @@
     let copied;
     const restored = new Promise((resolve) => (copied = resolve));
     node.port.onmessage = (e) => {
+      if (e.data.op === "log") console.log("orvex (render):", e.data.text);
       if (e.data.op === "restored") copied();
       if (e.data.op === "rendered") timing = e.data;
     };

@@ -31,6 +31,7 @@ if (typeof registerProcessor === "function") {
       this.late = 0;
       this.firstMs = 0;
       this.lastMs = 0;
+      this.busyMs = 0;
       this.length = o.length || 0;
       this.settingPath = "";
       this.settingText = null;
@@ -44,7 +45,9 @@ if (typeof registerProcessor === "function") {
         },
         print: (t) => this.port.postMessage({ op: "log", text: t }),
         printErr: (t) => this.port.postMessage({ op: "log", text: t }),
-      }).then((m) => this.start(m, o));
+      })
+        .then((m) => this.start(m, o))
+        .catch((e) => this.port.postMessage({ op: "log", text: `the module did not start: ${e}` }));
     }
 
     start(m, o) {
@@ -62,8 +65,10 @@ if (typeof registerProcessor === "function") {
       if (o.snapshot) {
         // A copy of the page's module: its memory as it stood, then only this control heard.
         const bytes = new Uint8Array(o.snapshot);
-        const grow = bytes.length - m.HEAPU8.length;
-        if (grow > 0) m._free(m._malloc(grow));
+        // The memory grows only through the allocator (which keeps the views up to date);
+        // what it hands out here is overwritten by the copy anyway.
+        while (m.HEAPU8.length < bytes.length)
+          if (!m._malloc(bytes.length - m.HEAPU8.length + 65536)) throw new Error("no memory");
         m.HEAPU8.set(bytes);
         if (this.solo) m._orvex_solo(this.solo);
         this.bind();
@@ -221,6 +226,14 @@ if (typeof registerProcessor === "function") {
         case "stats":
           reply = { blocks: this.blocks, late: this.late };
           break;
+        case "time-mixer": {
+          // For the benchmark: the mixer alone, `count` quanta back to back on this thread
+          // (the page's sound moves on by as much).
+          const begin = Date.now();
+          for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum);
+          reply = { ms: Date.now() - begin };
+          break;
+        }
       }
       return reply;
     }
@@ -271,17 +284,23 @@ if (typeof registerProcessor === "function") {
       const end = Date.now();
       ++this.blocks;
       this.lastMs = end;
+      // A millisecond clock, but its readings fall anywhere within a call's millisecond, so
+      // the sum of differences over many calls is their true time.
+      this.busyMs += end - begin;
       // A quantum that took longer to make than it lasts could not have been ready in time.
       if (!this.length && end - begin > (1000 * n) / sampleRate) {
         ++this.late;
         this.port.postMessage({ op: "underrun", late: this.late, ms: end - begin });
       }
-      if (this.length && this.blocks * kQuantum >= this.length)
+      if (this.length && this.blocks * kQuantum >= this.length && !this.told) {
+        this.told = true;
         this.port.postMessage({
           op: "rendered",
           blocks: this.blocks,
           ms: this.lastMs - this.firstMs,
+          busyMs: this.busyMs,
         });
+      }
       return true;
     }
   }
