@@ -40,6 +40,7 @@
     seq: 0,
     replies: new Map(),
     elements: new Map(), // control id -> element
+    states: new Map(), // control id -> its first mirror, until the element knows its id
     timers: new Map(), // "id:timer" -> interval
     underruns: 0,
   };
@@ -101,6 +102,7 @@
       }
       case "state":
         if (el) el._state = msg.state;
+        else page.states.set(msg.id, msg.state); // a control whose creation is being answered
         break;
       case "pixels":
         if (el) el._draw(msg.width, msg.height, msg.pixels);
@@ -278,8 +280,8 @@
       const { id } = await request({ op: "create", bag, width, height });
       this._id = id;
       page.elements.set(id, this);
-      this._state = this._state || {};
-      await request({ op: "get", id, name: "volume" }); // the mirror has arrived after this
+      this._state = page.states.get(id);
+      page.states.delete(id);
       for (const [name, value] of Object.entries(early)) this[name] = value;
       new ResizeObserver(() => {
         const [w, h] = this._size();
@@ -382,8 +384,12 @@
       this._status.hidden = lines.length === 0;
     }
 
+    // An element taken out of the page ends its control; one only moved (taken out and put
+    // back at once) keeps it.
     disconnectedCallback() {
-      // A control stays while its element may come back; removal for good is destroy().
+      queueMicrotask(() => {
+        if (!this.isConnected) this.destroy();
+      });
     }
 
     destroy() {

@@ -135,8 +135,10 @@ if (typeof registerProcessor === "function") {
         reply = { ok: false, error: String(e) };
       }
       if (reply === undefined) return;
-      if (msg.seq !== undefined) this.port.postMessage({ op: "reply", seq: msg.seq, value: reply });
+      // What the message changed goes first, so that a page whose call has been answered
+      // already reads the control's new state.
       this.flush();
+      if (msg.seq !== undefined) this.port.postMessage({ op: "reply", seq: msg.seq, value: reply });
     }
 
     act(msg) {

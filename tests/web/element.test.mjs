@@ -186,10 +186,12 @@ describe("the interface by name", () => {
     const got = await run(page, async () => {
       const el = document.querySelector("orvex-control");
       await el.SetVolume(64);
+      // The mirror is the control's once the call has been answered.
+      const volumeProperty = el.volume;
       await el.SetIsLooping(true);
       return {
         volume: await el.GetVolume(),
-        volumeProperty: el.volume,
+        volumeProperty,
         looping: await el.GetIsLooping(),
         url: await el.GetURL(),
         startTime: await el.GetStartTime(),

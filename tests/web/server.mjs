@@ -2,7 +2,7 @@
 // to a folder; nothing outside the folders is served. A missing file is a 404, as a load expects.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
-import { extname, join, normalize, sep } from "node:path";
+import { extname, join, normalize, resolve, sep } from "node:path";
 
 const kTypes = {
   ".html": "text/html; charset=utf-8",
@@ -20,7 +20,7 @@ export function serve(roots, port = 0) {
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
     const prefix = prefixes.find((p) => path.startsWith(p));
-    const root = prefix && normalize(roots[prefix]);
+    const root = prefix && resolve(roots[prefix]);
     const file = root && normalize(join(root, path.slice(prefix.length) || "index.html"));
     // The headers a cross-origin-isolated page needs; the element works without them too.
     res.setHeader("Cross-Origin-Opener-Policy", "same-origin");
@@ -45,4 +45,11 @@ export function serve(roots, port = 0) {
       }),
     ),
   );
+}
+
+// `node tests/web/server.mjs [PORT]`: the demo page of build/web at http://127.0.0.1:PORT/.
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const web = new URL("../../build/web/", import.meta.url).pathname;
+  const { url } = await serve({ "/": web }, Number(process.argv[2] || 8000));
+  console.log(`serving ${web} at ${url}/ (Ctrl-C ends it)`);
 }
