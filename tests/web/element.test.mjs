@@ -293,6 +293,23 @@ describe("the element on the page", () => {
     }
   });
 
+  test("the control's window follows the element's CSS box", async () => {
+    const page = await pageWith(
+      '<orvex-control bTalaTimer="true" style="width:400px;height:40px"></orvex-control>',
+    );
+    await run(page, () => {
+      document.querySelector("orvex-control").style.width = "300px";
+    });
+    await page.waitForFunction(
+      () => document.querySelector("orvex-control").shadowRoot.querySelector("canvas").width === 300,
+      { timeout: 5000 },
+    );
+    // The cycle is drawn anew across the new width: its last beat's tick stands near the edge.
+    const ticks = await columnsOf(page, [0, 0, 0]);
+    await page.close();
+    assert.ok(ticks.length > 0 && ticks[ticks.length - 1] >= 290, `ticks at ${ticks}`);
+  });
+
   test("the Timer event arrives as a DOM event", async () => {
     const page = await pageWith('<orvex-control bTimerActive="true" TimerMillisec="100"></orvex-control>');
     const count = await run(

@@ -12,6 +12,12 @@ namespace audio::detail {
 // another thread or waited on there: the build has no threads, and the control's own calls
 // (messages from the page, timer ticks) run on the same thread between two process() calls.
 //
+// Module memory is not shared with the worklet: the control itself lives in the worklet with
+// the engine, and the page's element mirrors it through the worklet's port. Sharing would need
+// a cross-origin-isolated page (COOP and COEP headers wherever the element is embedded) and a
+// threaded build in which the mixer takes the engine's lock against the page's calls; here
+// there is one thread and nothing to wait on (web/worklet.js holds the page's side).
+//
 // The device runs at the audio context's rate, told once by SetContextRate before BASS_Init.
 class WorkletOutput {
 public:
