@@ -342,6 +342,35 @@ describe("the element on the page", () => {
     assert.match(got.shown, /Unable to load sound file\./);
   });
 
+  test("a WAV missing beside its MP3 is expanded in the page, and loads again the same", async () => {
+    // The demo library keeps keherwa as an MP3 only. The first load expands it into the module's
+    // file system and takes the decoded samples over; the second finds the WAV written there.
+    const page = await pageWith("<orvex-control></orvex-control>");
+    const got = await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      const take = async () => {
+        const loaded = await el.SetURL("/demo/keherwa.wav", true, false);
+        await el.Play();
+        const b = await el.render(2);
+        const l = b.getChannelData(0);
+        const samples = [];
+        for (let i = 0; i < b.length; i += 7) samples.push(Math.round(l[i] * 32768));
+        return { loaded, samples };
+      };
+      const first = await take();
+      await el.Stop();
+      const second = await take();
+      return { first, second, variable: await el.IsVariable() };
+    });
+    await page.close();
+    assert.equal(got.first.loaded, 0);
+    assert.equal(got.second.loaded, 0);
+    assert.equal(got.variable, true, "the beat map was read");
+    assert.ok(got.first.samples.some((v) => v !== 0), "the expanded sound plays");
+    assert.deepEqual(got.second.samples, got.first.samples);
+  });
+
   test("sound waits for a gesture, then plays 2 s in real time with no underrun", async () => {
     const page = await pageWith('<orvex-control style="width:400px;height:40px"></orvex-control>');
     const before = await run(page, async () => {
