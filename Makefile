@@ -4,7 +4,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)
 
-.PHONY: all deps configure build test demo package format format-check fuzz clean
+.PHONY: all deps configure build test demo web package format format-check fuzz clean
 
 all: build
 
@@ -17,8 +17,17 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+test: build web
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html, and the
+# demo library, which the native build makes. Debian's emscripten runs its optimizer with Node,
+# which finds Debian's acorn only through NODE_PATH.
+web: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target orvex_demo_library
+	NODE_PATH=/usr/share/nodejs cmake --preset web -DORVEX_WERROR=$(if $(CI),ON,OFF) \
+	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo
+	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
 demo: build
 	./scripts/demo $(BUILD)

@@ -2,8 +2,8 @@
 
 #include "platform/audio/CaptureFile.h"
 #include "platform/audio/Channel.h"
+#include "platform/audio/DefaultOutput.h"
 #include "platform/audio/OutputDevice.h"
-#include "platform/audio/SdlOutput.h"
 #include "platform/audio/bass.h"
 
 #include <chrono>
@@ -119,7 +119,7 @@ private:
     // Guarded by initMutex_.
     OutputKind selected_ = OutputKind::Default;
     std::string capturePath_;
-    SdlOutput sdl_;
+    DefaultOutput sdl_;
     CaptureFile capture_;
 
     // Guarded by mutex_.

@@ -1,0 +1,59 @@
+#include "platform/audio/web/WorkletOutput.h"
+
+#include <cstring>
+
+namespace audio::detail {
+namespace {
+
+constexpr uint32_t kFallbackRate = 44100;
+constexpr int kStereo = 2;
+
+// The one open device. Single-threaded: the worklet's process() and the engine's calls never
+// run at the same time.
+struct OpenDevice {
+    WorkletOutput::RenderFn render = nullptr;
+    void* user = nullptr;
+    bool started = false;
+};
+OpenDevice gDevice;
+uint32_t gContextRate = kFallbackRate;
+
+} // namespace
+
+WorkletOutput::~WorkletOutput() {
+    Close();
+}
+
+bool WorkletOutput::Open(uint32_t /*rate*/, RenderFn render, void* user) {
+    // The context's rate, whatever was asked: the engine resamples every channel to it.
+    rate_ = gContextRate;
+    gDevice = OpenDevice{render, user, false};
+    return true;
+}
+
+void WorkletOutput::Start() {
+    gDevice.started = gDevice.render != nullptr;
+}
+
+void WorkletOutput::Close() {
+    gDevice = OpenDevice{};
+}
+
+void WorkletOutput::SetContextRate(uint32_t rate) {
+    if (rate != 0)
+        gContextRate = rate;
+}
+
+// Worklet thread: no allocation, no I/O, no waiting.
+bool WorkletOutput::RenderQuantum(int16_t* out, size_t frames) {
+    if (frames > kQuantumFrames)
+        frames = kQuantumFrames;
+    if (!gDevice.started) {
+        std::memset(out, 0, frames * kStereo * sizeof(int16_t));
+        return false;
+    }
+    gDevice.render(gDevice.user, out, frames);
+    return true;
+}
+
+} // namespace audio::detail
