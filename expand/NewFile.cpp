@@ -1,9 +1,9 @@
 #include "expand/NewFile.h"
 
+#include "platform/shell/Temporaries.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,55 +15,6 @@ namespace {
 constexpr const char* kPartialMark = ".partial-";
 // Modes as the C library's fopen creates files: what the umask leaves of read and write for all.
 constexpr mode_t kCreateMode = 0666;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The process id in a temporary's name `prefix` + digits, or 0 when `entry` is no such name.
-pid_t TemporaryOwner(const std::string& entry, const std::string& prefix) {
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    long long pid = 0;
-    for (size_t i = prefix.size(); i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (c < '0' || c > '9' || pid > 0x7FFFFFFF / 10)
-            return 0;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid_t(pid);
-}
-
-// Temporaries of this destination left by processes that no longer exist (killed while
-// writing) are removed; those of running processes are theirs.
-void RemoveStaleTemporaries(const std::string& destination) {
-    const std::string folder = FolderOf(destination);
-    const std::string prefix = NameOf(destination) + kPartialMark;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    const int dirFd = ::dirfd(dir);
-    const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = TemporaryOwner(entry->d_name, prefix);
-        if (owner <= 0 || owner == self)
-            continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
 
 bool UnnamedUnsupported(int error) {
     // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
@@ -84,13 +35,14 @@ int NewFile::Open(const std::string& destination, TemporaryKind kind) {
     Discard();
     destination_ = destination;
     if (kind == TemporaryKind::Unnamed) {
-        fd_ = ::open(FolderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+        fd_ = ::open(shell::FolderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                     kCreateMode);
         if (fd_ >= 0)
             return 0;
         if (!UnnamedUnsupported(errno))
             return errno;
     }
-    RemoveStaleTemporaries(destination);
+    shell::RemoveStaleTemporaries(destination, kPartialMark);
     const std::string temporary = TemporaryName(destination);
     fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                  kCreateMode);

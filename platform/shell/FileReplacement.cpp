@@ -1,13 +1,11 @@
 #include "platform/shell/FileReplacement.h"
 
 #include "platform/shell/RegularFile.h"
+#include "platform/shell/Temporaries.h"
 
 #include <cerrno>
-#include <charconv>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,18 +17,6 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // A temporary is named after its file, this and the writer's process id.
 constexpr std::string_view kTemporaryInfix = ".tmp";
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file a chain of symbolic links ends at; where the last link dangles, the name it gives,
 // so that the file is made there.
@@ -46,30 +32,6 @@ std::string FollowLinks(std::string path) {
         path = target.is_absolute() ? target.string() : FolderOf(path) + "/" + target.string();
     }
     return path; // still a link: a loop, refused by the caller
-}
-
-bool ProcessIsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string prefix = NameOf(target) + std::string(kTemporaryInfix);
-    DIR* folder = ::opendir(FolderOf(target).c_str());
-    if (folder == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-            continue;
-        const std::string_view digits = name.substr(prefix.size());
-        pid_t pid = 0;
-        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || pid <= 0)
-            continue;
-        if (pid != ::getpid() && ProcessIsGone(pid))
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
-    }
-    ::closedir(folder);
 }
 
 // The new file must look like the old one to everyone who shares it.
@@ -157,7 +119,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     // A replacement needs only the folder's permission; a file that may not be written stays.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporaries(target, kTemporaryInfix);
     // A file with other names would keep its old content under them: it is written in place.
     if (!exists || existing.st_nlink == 1) {
         Outcome outcome = Replace(target, exists ? &existing : nullptr, bytes, true);
