@@ -48,7 +48,8 @@ void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
         if (pid == ::getpid() || !ProcessIsGone(pid))
             continue;
         struct stat st {};
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
             ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(folder);
