@@ -3,7 +3,6 @@
 #include "platform/com/Registry.h"
 #include "platform/com/WideText.h"
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -19,26 +18,8 @@ HRESULT CreateKey(const std::string& path, HKEY* key) {
     return FromRegistry(RegCreateKeyEx(HKEY_CLASSES_ROOT, path, key));
 }
 
-class CategoryManager final : public ICatRegister {
+class CategoryManager final : public SingleInterfaceObject<ICatRegister, IID_ICatRegister> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ICatRegister)
-            return E_NOINTERFACE;
-        *object = static_cast<ICatRegister*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT RegisterCategories(ULONG count, const CATEGORYINFO* categories) override {
         if (categories == nullptr && count != 0)
             return E_POINTER;
@@ -77,9 +58,6 @@ public:
         }
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 class CategoryManagerClass final : public IClassFactory {

@@ -4,7 +4,6 @@
 #include "platform/com/TypeLib.h"
 #include "platform/shell/ModuleResources.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace com {
@@ -14,31 +13,13 @@ namespace {
 constexpr int kTypeLibResource = 1;
 constexpr const char* kPlatformKey = "linux";
 
-class LoadedTypeLib final : public ITypeLib {
+class LoadedTypeLib final : public SingleInterfaceObject<ITypeLib, IID_ITypeLib> {
 public:
     explicit LoadedTypeLib(TypeLibrary library) : library_(std::move(library)) {}
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeLib)
-            return E_NOINTERFACE;
-        *object = static_cast<ITypeLib*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     const TypeLibrary& Library() const override { return library_; }
 
 private:
     TypeLibrary library_;
-    std::atomic<ULONG> references_{1};
 };
 
 std::string VersionText(uint16_t major, uint16_t minor) {

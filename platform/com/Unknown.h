@@ -8,6 +8,7 @@
 #include "platform/com/Guid.h"
 #include "platform/com/HResult.h"
 
+#include <atomic>
 #include <utility>
 
 namespace com {
@@ -24,6 +25,35 @@ public:
 
 protected:
     ~IUnknown() = default;
+};
+
+// An object that offers one interface (and IUnknown): its queries and reference count, freed with
+// its last Release. Starts with one reference, the creator's.
+template <class Interface, const IID& kInterfaceId> class SingleInterfaceObject : public Interface {
+public:
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = nullptr;
+        if (iid != IID_IUnknown && iid != kInterfaceId)
+            return E_NOINTERFACE;
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~SingleInterfaceObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
 };
 
 // Makes the objects of one class for a module.
