@@ -1,0 +1,268 @@
+// The cubic resampler's runs: many frames at once where none of them needs a bound checked.
+// Whatever the width, a frame comes out bit for bit as the one-frame kernel makes it: the same
+// weights from the same float fraction by the same Horner steps, and the same order of sums,
+// (y0 w0 + y2 w2) + (y1 w1 + y3 w3). Only the bookkeeping is shared between frames.
+#include "platform/audio/Resampler.h"
+
+#if defined(__SSE2__)
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVEX_AVX2_RUNS 1
+#endif
+
+namespace audio::detail {
+namespace {
+
+// A weight of the four in t, ((c3 t + c2) t + c1) t + c0: w0 to w3 by rows. The one-frame
+// kernel leaves out the last nought of w2 and w3; adding it changes nothing, since neither
+// weight is ever -0 for t in [0, 1).
+constexpr float kCubic[4][4] = {
+    {-0.5f, 1.0f, -0.5f, 0.0f},
+    {1.5f, -2.5f, 0.0f, 1.0f},
+    {-1.5f, 2.0f, 0.5f, 0.0f},
+    {0.5f, -0.5f, 0.0f, 0.0f},
+};
+constexpr float kFractionScale = 1.0f / 4294967296.0f;
+constexpr float kHalfScale = 65536.0f;
+constexpr int kLowHalf = 0xffff;
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// float(frac) / 2^32 for four 32-bit fractions as the one-frame path rounds it: both 16-bit
+// halves convert exactly, so their sum is rounded once, as a conversion of the whole is.
+__m128 Fractions(__m128i fracs) {
+    const __m128 high = _mm_cvtepi32_ps(_mm_srli_epi32(fracs, 16));
+    const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(fracs, _mm_set1_epi32(kLowHalf)));
+    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(high, _mm_set1_ps(kHalfScale)), low),
+                      _mm_set1_ps(kFractionScale));
+}
+
+// The fractions of the frames of a run: the reader's plus 0, 1, 2, ... steps, modulo 2^32.
+uint32_t NthFraction(uint32_t frac, uint64_t step, uint32_t n) {
+    return frac + n * uint32_t(step);
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// The weights (w0, w1, w2, w3) of one frame at fraction t (in every lane), and the frame from
+// the four stereo frames at p: (y0 w0 + y2 w2, the same on the right, y1 w1 + y3 w3, the same
+// on the right). A 32-bit lane of the samples holds one stereo frame, left in the low half, so
+// shifts alone split and widen them.
+__m128 CubicSums(const int16_t* p, __m128 t) {
+    const __m128 c3 = _mm_setr_ps(kCubic[0][0], kCubic[1][0], kCubic[2][0], kCubic[3][0]);
+    const __m128 c2 = _mm_setr_ps(kCubic[0][1], kCubic[1][1], kCubic[2][1], kCubic[3][1]);
+    const __m128 c1 = _mm_setr_ps(kCubic[0][2], kCubic[1][2], kCubic[2][2], kCubic[3][2]);
+    const __m128 c0 = _mm_setr_ps(kCubic[0][3], kCubic[1][3], kCubic[2][3], kCubic[3][3]);
+    const __m128 w = _mm_add_ps(
+        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), c0);
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128 pl = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(raw, 16), 16)), w);
+    const __m128 pr = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(raw, 16)), w);
+    return _mm_add_ps(_mm_unpacklo_ps(pl, pr), _mm_unpackhi_ps(pl, pr));
+}
+
+#if defined(ORVEX_AVX2_RUNS)
+// Output frames per stretch of the eight-frame form, and the sound's frames it widens to floats
+// for them (a step of up to about 4 frames fills a stretch; a longer one makes shorter
+// stretches). On the stack: 8 KiB.
+constexpr size_t kStretchFrames = 256;
+constexpr int64_t kWidenedFrames = 1024;
+// The widened frames beyond those a stretch's last frame reads, and the step beyond which no
+// run of eight fits into them.
+constexpr int64_t kWidenedSlack = 16;
+
+// Mixing thread: no allocation, no I/O, no waiting.
+__attribute__((target("avx2"))) __m256 Fractions8(__m256i fracs) {
+    const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(fracs, 16));
+    const __m256 low = _mm256_cvtepi32_ps(_mm256_and_si256(fracs, _mm256_set1_epi32(kLowHalf)));
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(high, _mm256_set1_ps(kHalfScale)), low),
+                         _mm256_set1_ps(kFractionScale));
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// Weight `w` of eight frames at once.
+__attribute__((target("avx2"))) __m256 Weight8(__m256 t, int w) {
+    const __m256 c3t = _mm256_mul_ps(_mm256_set1_ps(kCubic[w][0]), t);
+    const __m256 c2t = _mm256_mul_ps(_mm256_add_ps(c3t, _mm256_set1_ps(kCubic[w][1])), t);
+    const __m256 c1t = _mm256_mul_ps(_mm256_add_ps(c2t, _mm256_set1_ps(kCubic[w][2])), t);
+    return _mm256_add_ps(c1t, _mm256_set1_ps(kCubic[w][3]));
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// The four samples of frames k and k + 4 of eight, one per 128-bit lane.
+__attribute__((target("avx2"))) __m256 Taps8(const float* samples, const uint32_t* at, int k) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(samples + at[k])),
+                                _mm_loadu_ps(samples + at[k + 4]), 1);
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// One channel of eight frames whose four samples start at samples + at[k], under weights w.
+__attribute__((target("avx2"))) __m256 Cubic8(const float* samples, const uint32_t* at,
+                                              const __m256* w) {
+    const __m256 f0 = Taps8(samples, at, 0);
+    const __m256 f1 = Taps8(samples, at, 1);
+    const __m256 f2 = Taps8(samples, at, 2);
+    const __m256 f3 = Taps8(samples, at, 3);
+    // Turned so that y[j] holds sample j of every frame.
+    const __m256 a = _mm256_unpacklo_ps(f0, f1);
+    const __m256 b = _mm256_unpacklo_ps(f2, f3);
+    const __m256 c = _mm256_unpackhi_ps(f0, f1);
+    const __m256 d = _mm256_unpackhi_ps(f2, f3);
+    const __m256 y0 = _mm256_shuffle_ps(a, b, 0x44);
+    const __m256 y1 = _mm256_shuffle_ps(a, b, 0xee);
+    const __m256 y2 = _mm256_shuffle_ps(c, d, 0x44);
+    const __m256 y3 = _mm256_shuffle_ps(c, d, 0xee);
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(y0, w[0]), _mm256_mul_ps(y2, w[2])),
+                         _mm256_add_ps(_mm256_mul_ps(y1, w[1]), _mm256_mul_ps(y3, w[3])));
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+// The output frames of the next stretch, a multiple of eight: as many as fit into the widened
+// frames and before `end`.
+size_t StretchLength(int64_t frame, uint32_t frac, uint64_t step, int64_t end, size_t frames) {
+    if (frame >= end)
+        return 0;
+    const uint64_t wholeSteps = (step >> 32) + 1;
+    size_t n = std::min<uint64_t>({kStretchFrames, frames,
+                                   uint64_t(kWidenedFrames - kWidenedSlack) / wholeSteps});
+    if (end - frame <= kWidenedFrames && step > 0) {
+        // The reader after n frames, frac + n step from `frame`, stays before `end`.
+        const uint64_t room = (uint64_t(end - frame) << 32) - 1 - frac;
+        n = size_t(std::min<uint64_t>(n, room / step));
+    }
+    return n & ~size_t(7);
+}
+#endif
+
+} // namespace
+
+// Mixing thread: no allocation, no I/O, no waiting.
+bool ProcessorHasAvx2() {
+#if defined(ORVEX_AVX2_RUNS)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+size_t MixCubicStereoFours(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
+                           int64_t end, size_t frames, float gl, float gr, float* mix) {
+    if (frame < 1)
+        return 0;
+    const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
+    __m128i fracs = _mm_setr_epi32(
+        int32_t(frac), int32_t(NthFraction(frac, step, 1)), int32_t(NthFraction(frac, step, 2)),
+        int32_t(NthFraction(frac, step, 3)));
+    const __m128i fracsStep = _mm_set1_epi32(int32_t(NthFraction(0, step, 4)));
+    uint64_t pos = frac; // 32.32 from `frame`
+    size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const uint64_t p1 = pos + step;
+        const uint64_t p2 = p1 + step;
+        const uint64_t p3 = p2 + step;
+        const uint64_t p4 = p3 + step;
+        if (frame + int64_t(p4 >> 32) >= end)
+            break;
+        const __m128 t = Fractions(fracs);
+        const int16_t* p = data + 2 * (frame - 1);
+        const __m128 s0 = CubicSums(p + 2 * (pos >> 32), _mm_shuffle_ps(t, t, 0x00));
+        const __m128 s1 = CubicSums(p + 2 * (p1 >> 32), _mm_shuffle_ps(t, t, 0x55));
+        const __m128 s2 = CubicSums(p + 2 * (p2 >> 32), _mm_shuffle_ps(t, t, 0xaa));
+        const __m128 s3 = CubicSums(p + 2 * (p3 >> 32), _mm_shuffle_ps(t, t, 0xff));
+        const __m128 f01 = _mm_add_ps(_mm_movelh_ps(s0, s1), _mm_movehl_ps(s1, s0));
+        const __m128 f23 = _mm_add_ps(_mm_movelh_ps(s2, s3), _mm_movehl_ps(s3, s2));
+        float* out = mix + 2 * i;
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(f01, gains)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(f23, gains)));
+        frame += int64_t(p4 >> 32);
+        pos = uint32_t(p4);
+        fracs = _mm_add_epi32(fracs, fracsStep);
+    }
+    frac = uint32_t(pos);
+    return i;
+}
+
+#if defined(ORVEX_AVX2_RUNS)
+// Mixing thread: no allocation, no I/O, no waiting.
+__attribute__((target("avx2"))) size_t MixCubicStereoEights(const int16_t* data, int64_t& frame,
+                                                            uint32_t& frac, uint64_t step,
+                                                            int64_t end, size_t frames, float gl,
+                                                            float gr, float* mix) {
+    if (frame < 1)
+        return 0;
+    // The stretch's frames, from the one before the reader on, one channel after the other.
+    alignas(32) float left[kWidenedFrames];
+    alignas(32) float right[kWidenedFrames];
+    const __m256 gl8 = _mm256_set1_ps(gl);
+    const __m256 gr8 = _mm256_set1_ps(gr);
+    const __m256i fracsStep = _mm256_set1_epi32(int32_t(NthFraction(0, step, 8)));
+    size_t i = 0;
+    while (const size_t n = StretchLength(frame, frac, step, end, frames - i)) {
+        const int16_t* from = data + 2 * (frame - 1);
+        const auto widened = int64_t((frac + (n - 1) * step) >> 32) + 4;
+        int64_t k = 0;
+        for (; k + 8 <= widened; k += 8) {
+            const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * k));
+            _mm256_store_ps(left + k,
+                            _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(raw, 16), 16)));
+            _mm256_store_ps(right + k, _mm256_cvtepi32_ps(_mm256_srai_epi32(raw, 16)));
+        }
+        for (; k < widened; ++k) {
+            left[k] = float(from[2 * k]);
+            right[k] = float(from[2 * k + 1]);
+        }
+        __m256i fracs = _mm256_setr_epi32(
+            int32_t(frac), int32_t(NthFraction(frac, step, 1)), int32_t(NthFraction(frac, step, 2)),
+            int32_t(NthFraction(frac, step, 3)), int32_t(NthFraction(frac, step, 4)),
+            int32_t(NthFraction(frac, step, 5)), int32_t(NthFraction(frac, step, 6)),
+            int32_t(NthFraction(frac, step, 7)));
+        uint64_t pos = frac; // 32.32 from `frame`
+        float* out = mix + 2 * i;
+        for (size_t done = 0; done < n; done += 8, out += 16) {
+            const __m256 t = Fractions8(fracs);
+            fracs = _mm256_add_epi32(fracs, fracsStep);
+            const __m256 w[4] = {Weight8(t, 0), Weight8(t, 1), Weight8(t, 2), Weight8(t, 3)};
+            // Stepped one by one: the compiler would otherwise move them through vectors.
+            uint32_t at[8];
+            for (uint32_t& a : at) {
+                a = uint32_t(pos >> 32);
+                pos += step;
+            }
+            const __m256 l = _mm256_mul_ps(Cubic8(left, at, w), gl8);
+            const __m256 r = _mm256_mul_ps(Cubic8(right, at, w), gr8);
+            // (frames 0, 1 | 4, 5) and (2, 3 | 6, 7), put in order.
+            const __m256 low = _mm256_unpacklo_ps(l, r);
+            const __m256 high = _mm256_unpackhi_ps(l, r);
+            _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out),
+                                                _mm256_permute2f128_ps(low, high, 0x20)));
+            _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8),
+                                                    _mm256_permute2f128_ps(low, high, 0x31)));
+        }
+        frame += int64_t(pos >> 32);
+        frac = uint32_t(pos);
+        i += n;
+    }
+    return i;
+}
+#else
+size_t MixCubicStereoEights(const int16_t*, int64_t&, uint32_t&, uint64_t, int64_t, size_t, float,
+                            float, float*) {
+    return 0;
+}
+#endif
+
+// Mixing thread: no allocation, no I/O, no waiting.
+size_t MixCubicStereoRuns(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
+                          int64_t end, size_t frames, float gl, float gr, float* mix) {
+    size_t made = 0;
+    if (ProcessorHasAvx2())
+        made = MixCubicStereoEights(data, frame, frac, step, end, frames, gl, gr, mix);
+    return made + MixCubicStereoFours(data, frame, frac, step, end, frames - made, gl, gr,
+                                      mix + 2 * made);
+}
+
+} // namespace audio::detail
+
+#endif
