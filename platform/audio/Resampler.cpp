@@ -64,16 +64,15 @@ __m128 CubicSums(const int16_t* p, __m128 t) {
 
 #if defined(ORVEX_AVX2_RUNS)
 // Output frames per stretch of the eight-frame form, and the sound's frames it widens to floats
-// for them (a step of up to about 4 frames fills a stretch; a longer one makes shorter
-// stretches). On the stack: 8 KiB.
+// for them, on the stack (8 KiB): a step of up to about 4 frames fills a stretch, a longer one
+// makes shorter stretches, and one of over 126 frames none (the four-frame form takes it).
 constexpr size_t kStretchFrames = 256;
 constexpr int64_t kWidenedFrames = 1024;
-// The widened frames beyond those a stretch's last frame reads, and the step beyond which no
-// run of eight fits into them.
+// Kept free beyond a stretch's whole steps: its last frame reads three frames past its own.
 constexpr int64_t kWidenedSlack = 16;
 
 // Mixing thread: no allocation, no I/O, no waiting.
-__attribute__((target("avx2"))) __m256 Fractions8(__m256i fracs) {
+__attribute__((target("avx2"), always_inline)) inline __m256 Fractions8(__m256i fracs) {
     const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(fracs, 16));
     const __m256 low = _mm256_cvtepi32_ps(_mm256_and_si256(fracs, _mm256_set1_epi32(kLowHalf)));
     return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(high, _mm256_set1_ps(kHalfScale)), low),
@@ -82,28 +81,34 @@ __attribute__((target("avx2"))) __m256 Fractions8(__m256i fracs) {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 // Weight `w` of eight frames at once.
-__attribute__((target("avx2"))) __m256 Weight8(__m256 t, int w) {
+__attribute__((target("avx2"), always_inline)) inline __m256 Weight8(__m256 t, int w) {
     const __m256 c3t = _mm256_mul_ps(_mm256_set1_ps(kCubic[w][0]), t);
     const __m256 c2t = _mm256_mul_ps(_mm256_add_ps(c3t, _mm256_set1_ps(kCubic[w][1])), t);
     const __m256 c1t = _mm256_mul_ps(_mm256_add_ps(c2t, _mm256_set1_ps(kCubic[w][2])), t);
     return _mm256_add_ps(c1t, _mm256_set1_ps(kCubic[w][3]));
 }
 
+// Where in the widened samples the four samples of each of eight frames start.
+struct Starts8 {
+    uint32_t at[8];
+};
+
 // Mixing thread: no allocation, no I/O, no waiting.
 // The four samples of frames k and k + 4 of eight, one per 128-bit lane.
-__attribute__((target("avx2"))) __m256 Taps8(const float* samples, const uint32_t* at, int k) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(samples + at[k])),
-                                _mm_loadu_ps(samples + at[k + 4]), 1);
+__attribute__((target("avx2"), always_inline)) inline __m256 Taps8(const float* samples,
+                                                                   const Starts8& s, int k) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(samples + s.at[k])),
+                                _mm_loadu_ps(samples + s.at[k + 4]), 1);
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-// One channel of eight frames whose four samples start at samples + at[k], under weights w.
-__attribute__((target("avx2"))) __m256 Cubic8(const float* samples, const uint32_t* at,
-                                              const __m256* w) {
-    const __m256 f0 = Taps8(samples, at, 0);
-    const __m256 f1 = Taps8(samples, at, 1);
-    const __m256 f2 = Taps8(samples, at, 2);
-    const __m256 f3 = Taps8(samples, at, 3);
+// One channel of eight frames under weights w.
+__attribute__((target("avx2"), always_inline)) inline __m256
+Cubic8(const float* samples, const Starts8& s, const __m256* w) {
+    const __m256 f0 = Taps8(samples, s, 0);
+    const __m256 f1 = Taps8(samples, s, 1);
+    const __m256 f2 = Taps8(samples, s, 2);
+    const __m256 f3 = Taps8(samples, s, 3);
     // Turned so that y[j] holds sample j of every frame.
     const __m256 a = _mm256_unpacklo_ps(f0, f1);
     const __m256 b = _mm256_unpacklo_ps(f2, f3);
@@ -124,8 +129,8 @@ size_t StretchLength(int64_t frame, uint32_t frac, uint64_t step, int64_t end, s
     if (frame >= end)
         return 0;
     const uint64_t wholeSteps = (step >> 32) + 1;
-    size_t n = std::min<uint64_t>({kStretchFrames, frames,
-                                   uint64_t(kWidenedFrames - kWidenedSlack) / wholeSteps});
+    size_t n = std::min<uint64_t>(
+        {kStretchFrames, frames, uint64_t(kWidenedFrames - kWidenedSlack) / wholeSteps});
     if (end - frame <= kWidenedFrames && step > 0) {
         // The reader after n frames, frac + n step from `frame`, stays before `end`.
         const uint64_t room = (uint64_t(end - frame) << 32) - 1 - frac;
@@ -152,9 +157,9 @@ size_t MixCubicStereoFours(const int16_t* data, int64_t& frame, uint32_t& frac, 
     if (frame < 1)
         return 0;
     const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
-    __m128i fracs = _mm_setr_epi32(
-        int32_t(frac), int32_t(NthFraction(frac, step, 1)), int32_t(NthFraction(frac, step, 2)),
-        int32_t(NthFraction(frac, step, 3)));
+    __m128i fracs =
+        _mm_setr_epi32(int32_t(frac), int32_t(NthFraction(frac, step, 1)),
+                       int32_t(NthFraction(frac, step, 2)), int32_t(NthFraction(frac, step, 3)));
     const __m128i fracsStep = _mm_set1_epi32(int32_t(NthFraction(0, step, 4)));
     uint64_t pos = frac; // 32.32 from `frame`
     size_t i = 0;
@@ -193,25 +198,24 @@ __attribute__((target("avx2"))) size_t MixCubicStereoEights(const int16_t* data,
     if (frame < 1)
         return 0;
     // The stretch's frames, from the one before the reader on, one channel after the other.
-    alignas(32) float left[kWidenedFrames];
-    alignas(32) float right[kWidenedFrames];
+    alignas(32) float widened[2][kWidenedFrames];
     const __m256 gl8 = _mm256_set1_ps(gl);
     const __m256 gr8 = _mm256_set1_ps(gr);
     const __m256i fracsStep = _mm256_set1_epi32(int32_t(NthFraction(0, step, 8)));
     size_t i = 0;
     while (const size_t n = StretchLength(frame, frac, step, end, frames - i)) {
         const int16_t* from = data + 2 * (frame - 1);
-        const auto widened = int64_t((frac + (n - 1) * step) >> 32) + 4;
+        const auto count = int64_t((frac + (n - 1) * step) >> 32) + 4;
         int64_t k = 0;
-        for (; k + 8 <= widened; k += 8) {
+        for (; k + 8 <= count; k += 8) {
             const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * k));
-            _mm256_store_ps(left + k,
+            _mm256_store_ps(widened[0] + k,
                             _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(raw, 16), 16)));
-            _mm256_store_ps(right + k, _mm256_cvtepi32_ps(_mm256_srai_epi32(raw, 16)));
+            _mm256_store_ps(widened[1] + k, _mm256_cvtepi32_ps(_mm256_srai_epi32(raw, 16)));
         }
-        for (; k < widened; ++k) {
-            left[k] = float(from[2 * k]);
-            right[k] = float(from[2 * k + 1]);
+        for (; k < count; ++k) {
+            widened[0][k] = float(from[2 * k]);
+            widened[1][k] = float(from[2 * k + 1]);
         }
         __m256i fracs = _mm256_setr_epi32(
             int32_t(frac), int32_t(NthFraction(frac, step, 1)), int32_t(NthFraction(frac, step, 2)),
@@ -225,18 +229,18 @@ __attribute__((target("avx2"))) size_t MixCubicStereoEights(const int16_t* data,
             fracs = _mm256_add_epi32(fracs, fracsStep);
             const __m256 w[4] = {Weight8(t, 0), Weight8(t, 1), Weight8(t, 2), Weight8(t, 3)};
             // Stepped one by one: the compiler would otherwise move them through vectors.
-            uint32_t at[8];
-            for (uint32_t& a : at) {
+            Starts8 s;
+            for (uint32_t& a : s.at) {
                 a = uint32_t(pos >> 32);
                 pos += step;
             }
-            const __m256 l = _mm256_mul_ps(Cubic8(left, at, w), gl8);
-            const __m256 r = _mm256_mul_ps(Cubic8(right, at, w), gr8);
+            const __m256 l = _mm256_mul_ps(Cubic8(widened[0], s, w), gl8);
+            const __m256 r = _mm256_mul_ps(Cubic8(widened[1], s, w), gr8);
             // (frames 0, 1 | 4, 5) and (2, 3 | 6, 7), put in order.
             const __m256 low = _mm256_unpacklo_ps(l, r);
             const __m256 high = _mm256_unpackhi_ps(l, r);
-            _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out),
-                                                _mm256_permute2f128_ps(low, high, 0x20)));
+            _mm256_storeu_ps(
+                out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_permute2f128_ps(low, high, 0x20)));
             _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8),
                                                     _mm256_permute2f128_ps(low, high, 0x31)));
         }
@@ -259,8 +263,8 @@ size_t MixCubicStereoRuns(const int16_t* data, int64_t& frame, uint32_t& frac, u
     size_t made = 0;
     if (ProcessorHasAvx2())
         made = MixCubicStereoEights(data, frame, frac, step, end, frames, gl, gr, mix);
-    return made + MixCubicStereoFours(data, frame, frac, step, end, frames - made, gl, gr,
-                                      mix + 2 * made);
+    return made +
+           MixCubicStereoFours(data, frame, frac, step, end, frames - made, gl, gr, mix + 2 * made);
 }
 
 } // namespace audio::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -60,53 +61,22 @@ inline void MixCubicStereo(const int16_t* p, float t, __m128 gains, float* mix) 
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-// Four stereo frames at once, each from the four frames at data + 2 * first[k] at fraction
-// t[k], added with their gains to the eight floats at mix. Lane by lane the arithmetic is that
-// of MixCubicStereo, so the result is bit for bit the same; only the weights are worked out
-// for four frames in one go and the samples turned to meet them.
-inline void MixCubicStereo4(const int16_t* data, const int64_t* first, __m128 t, float gl, float gr,
-                            float* mix) {
-    const __m128 w0 = _mm_add_ps(
-        _mm_mul_ps(
-            _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), t), _mm_set1_ps(1.0f)), t),
-                _mm_set1_ps(-0.5f)),
-            t),
-        _mm_set1_ps(0.0f));
-    const __m128 w1 = _mm_add_ps(
-        _mm_mul_ps(
-            _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), t), _mm_set1_ps(-2.5f)), t),
-                _mm_set1_ps(0.0f)),
-            t),
-        _mm_set1_ps(1.0f));
-    const __m128 w2 = _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.5f), t), _mm_set1_ps(2.0f)), t),
-                   _mm_set1_ps(0.5f)),
-        t);
-    const __m128 w3 = _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), t), _mm_set1_ps(-0.5f)), t),
-                   _mm_set1_ps(0.0f)),
-        t);
-    // Per frame (L-1, R-1, L0, R0) and (L1, R1, L2, R2), then one sample of four frames a row.
-    __m128 a[4];
-    __m128 b[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * first[k]));
-        a[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
-        b[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16));
-    }
-    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]); // L-1, R-1, L0, R0
-    _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]); // L1, R1, L2, R2
-    const __m128 left = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], w0), _mm_mul_ps(b[0], w2)),
-                                   _mm_add_ps(_mm_mul_ps(a[2], w1), _mm_mul_ps(b[2], w3)));
-    const __m128 right = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[1], w0), _mm_mul_ps(b[1], w2)),
-                                    _mm_add_ps(_mm_mul_ps(a[3], w1), _mm_mul_ps(b[3], w3)));
-    const __m128 l = _mm_mul_ps(left, _mm_set1_ps(gl));
-    const __m128 r = _mm_mul_ps(right, _mm_set1_ps(gr));
-    _mm_storeu_ps(mix, _mm_add_ps(_mm_loadu_ps(mix), _mm_unpacklo_ps(l, r)));
-    _mm_storeu_ps(mix + 4, _mm_add_ps(_mm_loadu_ps(mix + 4), _mm_unpackhi_ps(l, r)));
-}
+// Mixes stereo frames in runs from the reader at `frame` and `frac`, moving by `step` (32.32)
+// per output frame, while every frame a run reads lies inside the sound (from frame 1 on) and
+// the reader stays before `end`; moves the reader on and returns the frames made, a whole
+// number of runs of four (what is left, fewer than four or at a bound, is the caller's). Each
+// frame is bit for bit what MixCubicStereo makes of it, so where a block is cut never shows.
+size_t MixCubicStereoRuns(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
+                          int64_t end, size_t frames, float gl, float gr, float* mix);
+
+// The two forms MixCubicStereoRuns chooses between: four frames at a time with SSE2, and, where
+// the processor has AVX2, eight at a time from the stretch's samples widened to floats once
+// (returning 0 where it cannot run: the reader at frame 0, or a step of over 126 frames).
+bool ProcessorHasAvx2();
+size_t MixCubicStereoFours(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
+                           int64_t end, size_t frames, float gl, float gr, float* mix);
+size_t MixCubicStereoEights(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
+                            int64_t end, size_t frames, float gl, float gr, float* mix);
 #endif
 
 } // namespace audio::detail

@@ -63,8 +63,15 @@ TEST(Resampler, EveryRunIsTheOneFrameKernelBitForBit) {
          audio::detail::ProcessorHasAvx2()},
         {"the mixer's choice", audio::detail::MixCubicStereoRuns, 4, true},
     };
-    const double ratios[] = {0.2, 0.5, std::exp2(-300.0 / 1200), 1.0 + 1e-9, std::exp2(200.0 / 1200),
-                             std::exp2(300.0 / 1200), 2.0, 2.9, 0.0};
+    const double ratios[] = {0.2,
+                             0.5,
+                             std::exp2(-300.0 / 1200),
+                             1.0 + 1e-9,
+                             std::exp2(200.0 / 1200),
+                             std::exp2(300.0 / 1200),
+                             2.0,
+                             2.9,
+                             0.0};
     constexpr int64_t kFrames = 20000;
     std::mt19937 random(7);
     std::vector<int16_t> sound(2 * kFrames);
