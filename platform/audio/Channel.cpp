@@ -322,11 +322,11 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
             GainsAt(int64_t(i), gl, gr);
 #if defined(__SSE2__)
         if (!kVaryingGain && channels == 2 && i + 4 <= frames) {
-            // Runs of four frames while they all lie inside the sound and before the limit.
-            const size_t run =
-                MixCubicStereoRuns(data, frame, frac, step, std::min(limit, interiorEnd),
-                                   frames - i, gl, gr, mix + 2 * i);
-            i += run;
+            // Runs of frames while they all lie inside the sound and before the limit.
+            StereoReader reader{data, length_, frame, frac, step};
+            i += MixCubicStereoRuns(reader, limit, frames - i, gl, gr, mix + 2 * i);
+            frame = reader.frame;
+            frac = reader.frac;
             if (i == frames)
                 break;
         }

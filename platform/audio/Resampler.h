@@ -60,23 +60,36 @@ inline void MixCubicStereo(const int16_t* p, float t, __m128 gains, float* mix) 
     _mm_storel_pi(out, mixed);
 }
 
-// Mixing thread: no allocation, no I/O, no waiting.
-// Mixes stereo frames in runs from the reader at `frame` and `frac`, moving by `step` (32.32)
-// per output frame, while every frame a run reads lies inside the sound (from frame 1 on) and
-// the reader stays before `end`; moves the reader on and returns the frames made, a whole
-// number of runs of four (what is left, fewer than four or at a bound, is the caller's). Each
-// frame is bit for bit what MixCubicStereo makes of it, so where a block is cut never shows.
-size_t MixCubicStereoRuns(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
-                          int64_t end, size_t frames, float gl, float gr, float* mix);
+// A stereo reader over a sound of 16-bit frames, as the runs below take it and move it on.
+struct StereoReader {
+    const int16_t* data; // interleaved, left first
+    int64_t length;      // frames: nothing outside them is read
+    int64_t frame;
+    uint32_t frac;
+    uint64_t step; // 32.32 per output frame
+};
 
-// The two forms MixCubicStereoRuns chooses between: four frames at a time with SSE2, and, where
-// the processor has AVX2, eight at a time from the stretch's samples widened to floats once
-// (returning 0 where it cannot run: the reader at frame 0, or a step of over 126 frames).
+// Mixing thread: no allocation, no I/O, no waiting.
+// Mixes stereo frames in runs from the reader, while every frame a run reads lies inside the
+// sound (from frame 1 on) and the reader stays before `limit`; moves the reader on and returns
+// the frames made, a whole number of runs of four (what is left, fewer than four or at a bound,
+// is the caller's). Each frame adds to the mix bit for bit what MixCubicStereo adds, so where
+// a block is cut never shows.
+size_t MixCubicStereoRuns(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                          float* mix);
+
+// The forms MixCubicStereoRuns chooses from, in this order where the processor has them:
+// sixteen frames at a time with AVX-512 (for steps of up to 28/15 frames, and not within 32
+// frames of the sound's end), eight with AVX2 (from stretches of samples widened to floats
+// once, for steps of up to 126 frames), four with SSE2. A form that cannot run returns 0.
 bool ProcessorHasAvx2();
-size_t MixCubicStereoFours(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
-                           int64_t end, size_t frames, float gl, float gr, float* mix);
-size_t MixCubicStereoEights(const int16_t* data, int64_t& frame, uint32_t& frac, uint64_t step,
-                            int64_t end, size_t frames, float gl, float gr, float* mix);
+bool ProcessorHasAvx512();
+size_t MixCubicStereoSixteens(StereoReader& reader, int64_t limit, size_t frames, float gl,
+                              float gr, float* mix);
+size_t MixCubicStereoEights(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                            float* mix);
+size_t MixCubicStereoFours(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                           float* mix);
 #endif
 
 } // namespace audio::detail

@@ -16,8 +16,8 @@ namespace {
 
 using audio::detail::MixCubicStereo;
 
-using RunForm = size_t (*)(const int16_t*, int64_t&, uint32_t&, uint64_t, int64_t, size_t, float,
-                           float, float*);
+using audio::detail::StereoReader;
+using RunForm = size_t (*)(StereoReader&, int64_t, size_t, float, float, float*);
 
 struct Reader {
     int64_t frame;
@@ -52,16 +52,20 @@ struct Form {
     RunForm run;
     size_t width; // frames per run
     bool available;
+    double longestStep;   // in frames; beyond it the form makes nothing
+    int64_t windowFrames; // read from the frame before the reader on; 0 for the four samples
 };
 
 // Random full-range stereo samples, random readers and bounds, steps from a fifth of a frame
 // to three frames (transpositions of two octaves down to more than one and a half up).
 TEST(Resampler, EveryRunIsTheOneFrameKernelBitForBit) {
     const Form forms[] = {
-        {"four at a time", audio::detail::MixCubicStereoFours, 4, true},
+        {"four at a time", audio::detail::MixCubicStereoFours, 4, true, 1e9, 0},
         {"eight at a time", audio::detail::MixCubicStereoEights, 8,
-         audio::detail::ProcessorHasAvx2()},
-        {"the mixer's choice", audio::detail::MixCubicStereoRuns, 4, true},
+         audio::detail::ProcessorHasAvx2(), 126.0, 0},
+        {"sixteen at a time", audio::detail::MixCubicStereoSixteens, 16,
+         audio::detail::ProcessorHasAvx512(), 28.0 / 15.0, 32},
+        {"the mixer's choice", audio::detail::MixCubicStereoRuns, 4, true, 1e9, 0},
     };
     const double ratios[] = {0.2,
                              0.5,
@@ -90,17 +94,18 @@ TEST(Resampler, EveryRunIsTheOneFrameKernelBitForBit) {
                 const size_t frames = std::uniform_int_distribution<size_t>(0, 1500)(random);
                 const auto first = std::uniform_int_distribution<int64_t>(0, kFrames - 3)(random);
                 const Reader from{first, uint32_t(random())};
-                // Half the time the sound's last frame a run may read bounds it, as in the mixer.
-                const int64_t end =
-                    trial % 2 ? kFrames - 2
+                // Half the time the sound's end bounds the runs, else a limit (a sync) before it.
+                const int64_t limit =
+                    trial % 2 ? kFrames
                               : std::uniform_int_distribution<int64_t>(first, kFrames - 2)(random);
+                const int64_t end = std::min(limit, kFrames - 2); // taps inside the sound
                 const float gl = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
                 const float gr = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
                 std::vector<float> got(2 * frames + 2, kGuard);
                 std::vector<float> want(2 * frames + 2, kGuard);
-                Reader r = from;
-                const size_t made =
-                    form.run(sound.data(), r.frame, r.frac, step, end, frames, gl, gr, got.data());
+                StereoReader reader{sound.data(), kFrames, from.frame, from.frac, step};
+                const size_t made = form.run(reader, limit, frames, gl, gr, got.data());
+                const Reader r{reader.frame, reader.frac};
                 ASSERT_LE(made, frames);
                 ASSERT_EQ(made % form.width, 0u);
                 Reader w = from;
@@ -114,13 +119,15 @@ TEST(Resampler, EveryRunIsTheOneFrameKernelBitForBit) {
                     EXPECT_GE(from.frame, 1) << "the frame before the reader is read";
                     EXPECT_LT(r.frame, end);
                 }
-                // It stops only where the next run would not fit: no frames left for it, or
-                // the reader would reach `end`.
-                if (from.frame >= 1 && made + form.width <= frames) {
+                // It stops only where the next run would not fit: no frames left for it, the
+                // reader would reach `end`, or the form's window would pass the sound's end.
+                if (from.frame >= 1 && made + form.width <= frames &&
+                    double(step) <= form.longestStep * double(kUnit)) {
                     Reader next = r;
                     for (size_t k = 0; k < form.width; ++k)
                         Advance(next, step);
-                    EXPECT_GE(next.frame, end) << "stopped early after " << made << " frames";
+                    EXPECT_TRUE(next.frame >= end || r.frame - 1 + form.windowFrames > kFrames)
+                        << "stopped early after " << made << " frames";
                 }
             }
         }
