@@ -190,8 +190,8 @@ void BM_RenderTransposed(benchmark::State& state) {
 }
 
 // Both renders side by side: each iteration plays the same stretch of the loop (the same steps,
-// from its start, after the same warm-up) untransposed and then at +300 cents, and times each
-// on the thread's CPU clock, so that a load on the machine weighs on both alike. "ratio" is the
+// from its start, after the same warm-up) untransposed and at +300 cents, and times each on the
+// thread's CPU clock, so that a load on the machine weighs on both alike. "ratio" is the
 // transposed render's time over the untransposed one's.
 constexpr int kRatioCents = 300;
 constexpr int kWarmUpRenders = 16;
@@ -213,9 +213,19 @@ void BM_RenderTransposedRatio(benchmark::State& state) {
     state.SetLabel("0 and " + std::to_string(kRatioCents) + " cents");
     double plain = 0.0;
     double transposed = 0.0;
+    bool plainFirst = true;
     for (auto _ : state) {
-        const double p = TimedRenders(0);
-        const double t = TimedRenders(kRatioCents);
+        // Each goes first every other time, so that neither always runs after the other.
+        double p = 0.0;
+        double t = 0.0;
+        if (plainFirst) {
+            p = TimedRenders(0);
+            t = TimedRenders(kRatioCents);
+        } else {
+            t = TimedRenders(kRatioCents);
+            p = TimedRenders(0);
+        }
+        plainFirst = !plainFirst;
         if (p < 0.0 || t < 0.0) {
             state.SkipWithError("no offline device");
             return;
