@@ -29,6 +29,7 @@ constexpr int64_t kSoundFrames = 10 * kRate;
 constexpr QWORD kStepBytes = kRate / 16 * 4;
 constexpr size_t kBlockFrames = 1024;
 constexpr int kChannels = 64;
+constexpr int64_t kLoopSeconds = 60;
 
 enum Mode { kPlain, kFaded, kTailed, kTransposed };
 
@@ -49,7 +50,7 @@ struct Files {
         strokes = dir.File("strokes.wav");
         testsupport::WriteWav(strokes, {kRate, 2}, samples);
         loop = dir.File("loop.wav");
-        testsupport::WriteWav(loop, {kRate, 2}, testsupport::TimeCode(60 * kRate, 2));
+        testsupport::WriteWav(loop, {kRate, 2}, testsupport::TimeCode(kLoopSeconds * kRate, 2));
         std::vector<uint32_t> times;
         for (int k = 0; k <= 128; ++k)
             times.push_back(uint32_t(k) * 120);
@@ -189,13 +190,13 @@ void BM_RenderTransposed(benchmark::State& state) {
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Both renders side by side: each iteration plays the same stretch of the loop (the same steps,
-// from its start, after the same warm-up) untransposed and at +300 cents, and times each on the
+// Both renders side by side: each iteration plays the loop once through (all of its steps, from
+// its start, after the same warm-up) untransposed and at +300 cents, and times each on the
 // thread's CPU clock, so that a load on the machine weighs on both alike. "ratio" is the
 // transposed render's time over the untransposed one's.
 constexpr int kRatioCents = 300;
 constexpr int kWarmUpRenders = 16;
-constexpr int kTimedRenders = 128;
+constexpr int kTimedRenders = int(kLoopSeconds * kRate / kRenderFrames);
 
 double TimedRenders(LONG cents) {
     TransposedRender render(cents);
