@@ -1,8 +1,9 @@
 // What joins cost. The mixer with 64 stereo channels, each jumping to another slice every
 // 1/16 s from a mix-time sync: plain jumps, jumps with 5 ms crossfades, steps that outlast
 // their slices by a quarter with an extended tail, and steps transposed by +300 cents. And the
-// control's render of a sliced loop, transposed and not. "core%" is the share of one core
-// that real-time playback would take; "per_frame" the cost of one output frame.
+// control's render of a sliced loop, transposed and not, each alone and both side by side.
+// "core%" is the share of one core that real-time playback would take; "per_frame" the cost
+// of one output frame; "ratio" the transposed render's cost over the untransposed one's.
 #include "control/OrvexCtrl.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
@@ -28,6 +29,7 @@ constexpr int64_t kSoundFrames = 10 * kRate;
 constexpr QWORD kStepBytes = kRate / 16 * 4;
 constexpr size_t kBlockFrames = 1024;
 constexpr int kChannels = 64;
+constexpr int64_t kLoopSeconds = 60;
 
 enum Mode { kPlain, kFaded, kTailed, kTransposed };
 
@@ -48,7 +50,7 @@ struct Files {
         strokes = dir.File("strokes.wav");
         testsupport::WriteWav(strokes, {kRate, 2}, samples);
         loop = dir.File("loop.wav");
-        testsupport::WriteWav(loop, {kRate, 2}, testsupport::TimeCode(60 * kRate, 2));
+        testsupport::WriteWav(loop, {kRate, 2}, testsupport::TimeCode(kLoopSeconds * kRate, 2));
         std::vector<uint32_t> times;
         for (int k = 0; k <= 128; ++k)
             times.push_back(uint32_t(k) * 120);
@@ -133,32 +135,109 @@ void BM_MixJoinedChannels(benchmark::State& state) {
     BASS_Free();
 }
 
-// The control playing a 60 s loop of 128 slices at speed factor 1.
+// The control playing a 60 s loop of 128 slices at speed factor 1, transposed by `cents`, on
+// the offline device; each render is one block of kRenderFrames output frames.
+constexpr size_t kRenderFrames = 4096;
+
+class TransposedRender {
+public:
+    explicit TransposedRender(LONG cents) : out_(2 * kRenderFrames) {
+        audio::SelectOutput(audio::OutputKind::Offline);
+        control_ = std::make_unique<COrvexCtrl>();
+        control_->SetSite(&site_);
+        if (control_->initBass() != framework::kVariantTrue) {
+            control_.reset();
+            return;
+        }
+        control_->nTransposeCents = cents;
+        control_->propSpeed = 1.0f;
+        control_->SetURL(Fixture().loop, framework::kVariantTrue, framework::kVariantFalse);
+        control_->Play();
+    }
+    ~TransposedRender() {
+        if (control_) {
+            control_.reset();
+            BASS_Free();
+        }
+    }
+    TransposedRender(const TransposedRender&) = delete;
+    TransposedRender& operator=(const TransposedRender&) = delete;
+
+    bool Ready() const { return control_ != nullptr; }
+    void Render() {
+        audio::RenderOutput(out_.data(), kRenderFrames);
+        benchmark::DoNotOptimize(out_.data());
+    }
+
+private:
+    testsupport::RecordingSite site_;
+    std::unique_ptr<COrvexCtrl> control_;
+    std::vector<int16_t> out_;
+};
+
 void BM_RenderTransposed(benchmark::State& state) {
     const auto cents = LONG(state.range(0));
     state.SetLabel(std::to_string(cents) + " cents");
-    audio::SelectOutput(audio::OutputKind::Offline);
-    testsupport::RecordingSite site;
-    auto control = std::make_unique<COrvexCtrl>();
-    control->SetSite(&site);
-    if (control->initBass() != framework::kVariantTrue) {
+    TransposedRender render(cents);
+    if (!render.Ready()) {
         state.SkipWithError("no offline device");
         return;
     }
-    control->nTransposeCents = cents;
-    control->propSpeed = 1.0f;
-    control->SetURL(Fixture().loop, framework::kVariantTrue, framework::kVariantFalse);
-    control->Play();
-    std::vector<int16_t> out(2 * 4096);
-    for (auto _ : state) {
-        audio::RenderOutput(out.data(), 4096);
-        benchmark::DoNotOptimize(out.data());
-    }
-    const double frames = double(state.iterations()) * 4096.0;
+    for (auto _ : state)
+        render.Render();
+    const double frames = double(state.iterations()) * double(kRenderFrames);
     state.counters["per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    control.reset();
-    BASS_Free();
+}
+
+// Both renders side by side: each iteration plays the loop once through (all of its steps, from
+// its start, after the same warm-up) untransposed and at +300 cents, and times each on the
+// thread's CPU clock, so that a load on the machine weighs on both alike. "ratio" is the
+// transposed render's time over the untransposed one's.
+constexpr int kRatioCents = 300;
+constexpr int kWarmUpRenders = 16;
+constexpr int kTimedRenders = int(kLoopSeconds * kRate / kRenderFrames);
+
+double TimedRenders(LONG cents) {
+    TransposedRender render(cents);
+    if (!render.Ready())
+        return -1.0;
+    for (int k = 0; k < kWarmUpRenders; ++k)
+        render.Render();
+    const double start = ThreadCpuSeconds();
+    for (int k = 0; k < kTimedRenders; ++k)
+        render.Render();
+    return ThreadCpuSeconds() - start;
+}
+
+void BM_RenderTransposedRatio(benchmark::State& state) {
+    state.SetLabel("0 and " + std::to_string(kRatioCents) + " cents");
+    double plain = 0.0;
+    double transposed = 0.0;
+    bool plainFirst = true;
+    for (auto _ : state) {
+        // Each goes first every other time, so that neither always runs after the other.
+        double p = 0.0;
+        double t = 0.0;
+        if (plainFirst) {
+            p = TimedRenders(0);
+            t = TimedRenders(kRatioCents);
+        } else {
+            t = TimedRenders(kRatioCents);
+            p = TimedRenders(0);
+        }
+        plainFirst = !plainFirst;
+        if (p < 0.0 || t < 0.0) {
+            state.SkipWithError("no offline device");
+            return;
+        }
+        plain += p;
+        transposed += t;
+    }
+    const double frames = double(state.iterations()) * kTimedRenders * double(kRenderFrames);
+    state.counters["plain_ns"] = 1e9 * plain / frames;
+    state.counters["transposed_ns"] = 1e9 * transposed / frames;
+    state.counters["ratio"] = transposed / plain;
 }
 
 BENCHMARK(BM_MixJoinedChannels)
@@ -168,7 +247,8 @@ BENCHMARK(BM_MixJoinedChannels)
     ->Arg(kTailed)
     ->Arg(kTransposed)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderTransposed)->Arg(0)->Arg(300);
+BENCHMARK(BM_RenderTransposed)->Arg(0)->Arg(kRatioCents);
+BENCHMARK(BM_RenderTransposedRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -321,26 +321,14 @@ size_t Channel::MixResampled(float* mix, size_t frames, int64_t limit) {
         if constexpr (kVaryingGain)
             GainsAt(int64_t(i), gl, gr);
 #if defined(__SSE2__)
-        if (!kVaryingGain && channels == 2 && i + 4 <= frames && frame >= 1) {
-            // Four frames in one go when all of them lie inside the sound and before the limit.
-            int64_t first[4];
-            float t4[4];
-            int64_t f = frame;
-            uint32_t fr = frac;
-            for (int k = 0; k < 4; ++k) {
-                first[k] = f - 1;
-                t4[k] = float(fr) * kFracScale;
-                const uint64_t advanced = uint64_t(fr) + (step & (kUnitStep - 1));
-                f += int64_t(step >> 32) + int64_t(advanced >> 32);
-                fr = uint32_t(advanced);
-            }
-            if (first[3] + 1 < interiorEnd && f < limit) {
-                MixCubicStereo4(data, first, _mm_loadu_ps(t4), gl, gr, mix + 2 * i);
-                i += 4;
-                frame = f;
-                frac = fr;
-                continue;
-            }
+        if (!kVaryingGain && channels == 2 && i + 4 <= frames) {
+            // Runs of frames while they all lie inside the sound and before the limit.
+            StereoReader reader{data, length_, frame, frac, step};
+            i += MixCubicStereoRuns(reader, limit, frames - i, gl, gr, mix + 2 * i);
+            frame = reader.frame;
+            frac = reader.frac;
+            if (i == frames)
+                break;
         }
 #endif
         const float t = float(frac) * kFracScale;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -59,54 +60,36 @@ inline void MixCubicStereo(const int16_t* p, float t, __m128 gains, float* mix) 
     _mm_storel_pi(out, mixed);
 }
 
+// A stereo reader over a sound of 16-bit frames, as the runs below take it and move it on.
+struct StereoReader {
+    const int16_t* data; // interleaved, left first
+    int64_t length;      // frames: nothing outside them is read
+    int64_t frame;
+    uint32_t frac;
+    uint64_t step; // 32.32 per output frame
+};
+
 // Mixing thread: no allocation, no I/O, no waiting.
-// Four stereo frames at once, each from the four frames at data + 2 * first[k] at fraction
-// t[k], added with their gains to the eight floats at mix. Lane by lane the arithmetic is that
-// of MixCubicStereo, so the result is bit for bit the same; only the weights are worked out
-// for four frames in one go and the samples turned to meet them.
-inline void MixCubicStereo4(const int16_t* data, const int64_t* first, __m128 t, float gl, float gr,
-                            float* mix) {
-    const __m128 w0 = _mm_add_ps(
-        _mm_mul_ps(
-            _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), t), _mm_set1_ps(1.0f)), t),
-                _mm_set1_ps(-0.5f)),
-            t),
-        _mm_set1_ps(0.0f));
-    const __m128 w1 = _mm_add_ps(
-        _mm_mul_ps(
-            _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), t), _mm_set1_ps(-2.5f)), t),
-                _mm_set1_ps(0.0f)),
-            t),
-        _mm_set1_ps(1.0f));
-    const __m128 w2 = _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.5f), t), _mm_set1_ps(2.0f)), t),
-                   _mm_set1_ps(0.5f)),
-        t);
-    const __m128 w3 = _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), t), _mm_set1_ps(-0.5f)), t),
-                   _mm_set1_ps(0.0f)),
-        t);
-    // Per frame (L-1, R-1, L0, R0) and (L1, R1, L2, R2), then one sample of four frames a row.
-    __m128 a[4];
-    __m128 b[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * first[k]));
-        a[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
-        b[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16));
-    }
-    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]); // L-1, R-1, L0, R0
-    _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]); // L1, R1, L2, R2
-    const __m128 left = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], w0), _mm_mul_ps(b[0], w2)),
-                                   _mm_add_ps(_mm_mul_ps(a[2], w1), _mm_mul_ps(b[2], w3)));
-    const __m128 right = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[1], w0), _mm_mul_ps(b[1], w2)),
-                                    _mm_add_ps(_mm_mul_ps(a[3], w1), _mm_mul_ps(b[3], w3)));
-    const __m128 l = _mm_mul_ps(left, _mm_set1_ps(gl));
-    const __m128 r = _mm_mul_ps(right, _mm_set1_ps(gr));
-    _mm_storeu_ps(mix, _mm_add_ps(_mm_loadu_ps(mix), _mm_unpacklo_ps(l, r)));
-    _mm_storeu_ps(mix + 4, _mm_add_ps(_mm_loadu_ps(mix + 4), _mm_unpackhi_ps(l, r)));
-}
+// Mixes stereo frames in runs from the reader, while every frame a run reads lies inside the
+// sound (from frame 1 on) and the reader stays before `limit`; moves the reader on and returns
+// the frames made, a whole number of runs of four (what is left, fewer than four or at a bound,
+// is the caller's). Each frame adds to the mix bit for bit what MixCubicStereo adds, so where
+// a block is cut never shows.
+size_t MixCubicStereoRuns(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                          float* mix);
+
+// The forms MixCubicStereoRuns chooses from, in this order where the processor has them:
+// sixteen frames at a time with AVX-512 (for steps of up to 28/15 frames, and not within 32
+// frames of the sound's end), eight with AVX2 (from stretches of samples widened to floats
+// once, for steps of up to 126 frames), four with SSE2. A form that cannot run returns 0.
+bool ProcessorHasAvx2();
+bool ProcessorHasAvx512();
+size_t MixCubicStereoSixteens(StereoReader& reader, int64_t limit, size_t frames, float gl,
+                              float gr, float* mix);
+size_t MixCubicStereoEights(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                            float* mix);
+size_t MixCubicStereoFours(StereoReader& reader, int64_t limit, size_t frames, float gl, float gr,
+                           float* mix);
 #endif
 
 } // namespace audio::detail
