@@ -17,7 +17,7 @@ constexpr double kCentsPerOctave = 1200.0;
 // What a step's jump carries for the display: the step, and whether its bytes tell its time.
 constexpr DWORD kTagStepMask = 0xFFFF;
 constexpr DWORD kTagStep = 1u << 16;    // a step of the sequencer
-constexpr DWORD kTagRetimed = 1u << 17; // transposed or given a tail
+constexpr DWORD kTagRetimed = 1u << 17; // transposed, given a tail, or past the sound's end
 constexpr DWORD kTagPlaced = 1u << 18;  // a load's first step, begun inside it
 // Transposed steps make up the frames their rounding cost up to this much, no more: a step too
 // short to be made exact does not owe its lateness to the steps after it.
@@ -98,7 +98,9 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
     }
 
     join.tag = kTagStep | q;
-    if (cents != 0 || join.tail != BASS_TAIL_RUNON)
+    // A step that plays on past the end of the sound goes on in silence, where the position
+    // stands still: its bytes do not tell its time either.
+    if (cents != 0 || join.tail != BASS_TAIL_RUNON || stepEnd > nSourceBytes)
         join.tag |= kTagRetimed;
     if (placed) {
         join.tag |= kTagPlaced;

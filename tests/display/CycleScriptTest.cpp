@@ -3,7 +3,9 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "platform/gfx/Png.h"
 #include "tests/display/DisplayFixture.h"
+#include "tests/support/MidiWriter.h"
 #include "tests/support/ModuleFile.h"
+#include "tests/support/WavWriter.h"
 
 #include <sstream>
 
@@ -36,6 +38,54 @@ TEST_F(CycleScriptTest, ClickThenSnapshotShowsTheStartLine) {
     EXPECT_EQ(ColumnsOf(*picture, 0, kGreen), (std::vector<int>{158, 159}));
     EXPECT_EQ(RunsOf(*picture, 0, kBlack).size(), 4u); // the group ticks beside the line
     EXPECT_EQ(ColumnsOf(*picture, 39, kBlack).size(), 318u - 2u);
+}
+
+// Slower than written, the last step plays on past the end of the sound, in silence, where the
+// position stands still: the marker still moves with the time heard, and reaches the cycle's
+// end column only as sam is heard.
+TEST_F(CycleScriptTest, ASlowLastStepRunningIntoSilenceKeepsTheMarkerMovingUntilSam) {
+    // Four beats of 250 ms at a speed factor of 1.3: the last step starts at 975 ms, its sound
+    // ends at 1225 ms and sam comes at 1300 ms.
+    constexpr int kEndColumn = 398; // where c = 1.0 draws in a 400-wide cycle without the count
+    constexpr int kSoundEndMs = 1225;
+    constexpr int kSamMs = 1300;
+    constexpr int kEveryMs = 5;
+    testsupport::TempDir dir;
+    const std::string sound = dir.File("four.wav");
+    testsupport::WriteWav(sound, {}, std::vector<int16_t>(2 * 44100, 1000));
+    testsupport::WriteFile(dir.File("four.xpp"),
+                           testsupport::BeatMapFile({0, 480, 960, 1440, 1920}));
+    std::string script = "param bTalaTimer true\ncreate 400 40\ncall initBass\nset nLoopCount 4\n"
+                         "set propSpeed 1.3\nset propSpeedCurrent 1.3\ncall SetURL \"" +
+                         sound + "\" true false\ncall Play\nwait " + std::to_string(kSoundEndMs) +
+                         "\n";
+    for (int t = kSoundEndMs; t < kSamMs; t += kEveryMs)
+        script += "dump MarkerX\nwait " + std::to_string(kEveryMs) + "\n";
+    script += "wait 40\ndump MarkerX\n";
+    std::ostringstream out, err;
+    host::ScriptRunner runner(out, err, testsupport::kModuleFile);
+    std::istringstream in(script);
+    ASSERT_EQ(runner.Run(in), 0) << err.str();
+
+    std::vector<int> columns;
+    std::istringstream lines(out.str());
+    std::string line;
+    while (std::getline(lines, line)) {
+        int x = -1;
+        if (std::sscanf(line.c_str(), "{\"MarkerX\":%d}", &x) == 1)
+            columns.push_back(x);
+    }
+    ASSERT_EQ(columns.size(), size_t((kSamMs - kSoundEndMs) / kEveryMs + 1)) << out.str();
+    const int afterSam = columns.back();
+    columns.pop_back();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_LT(columns[i], kEndColumn) << "at " << kSoundEndMs + int(i) * kEveryMs << " ms";
+        if (i > 0) {
+            EXPECT_GE(columns[i], columns[i - 1]) << "at " << kSoundEndMs + int(i) * kEveryMs;
+        }
+    }
+    EXPECT_GT(columns.back(), columns.front()) << "the marker stood still in the silence";
+    EXPECT_LT(afterSam, kEndColumn / 4) << "past sam, the marker starts the cycle again";
 }
 
 TEST_F(CycleScriptTest, UsageErrorsNameTheLine) {

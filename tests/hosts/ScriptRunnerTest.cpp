@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -194,6 +195,107 @@ TEST_F(ScriptRunnerTest, ClearingbTalaTimerLetsOneMoreTickStopTheRepaintTimer) {
         << r.out;
 }
 
+// A beat as the runner prints it.
+struct PrintedBeat {
+    uint64_t at;
+    int matra;
+    long cycle;
+    std::string sam;
+};
+
+std::vector<PrintedBeat> PrintedBeats(const std::string& out) {
+    std::vector<PrintedBeat> beats;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned long long at = 0;
+        int matra = 0;
+        long cycle = 0;
+        char sam[8] = {};
+        if (std::sscanf(line.c_str(), "event Beat at %llu matra %d cycle %ld sam %7s", &at, &matra,
+                        &cycle, sam) == 4)
+            beats.push_back({at, matra, cycle, sam});
+    }
+    return beats;
+}
+
+constexpr int kBeatCycle = 7;
+// Not a whole number of milliseconds, so that every step starts inside one.
+constexpr int64_t kBeatFrames = 10007;
+constexpr int kBeatRate = 44100;
+constexpr int kBeatPlayMs = 4000;
+
+// A time-code sound of kBeatCycle beats with its beat map; `reversed` adds an xp2 grid and an xp3
+// order that play the slices last to first.
+std::string WriteBeatSound(const testsupport::TempDir& dir, bool reversed) {
+    const std::string sound = dir.File("tc.wav");
+    testsupport::WriteWav(sound, {}, testsupport::TimeCode(kBeatCycle * kBeatFrames, 2));
+    std::vector<uint32_t> ticks;
+    for (int b = 0; b <= kBeatCycle; ++b)
+        ticks.push_back(uint32_t(b) * 480);
+    testsupport::WriteFile(dir.File("tc.xpp"), testsupport::BeatMapFile(ticks));
+    if (reversed) {
+        testsupport::WriteFile(dir.File("tc.xp2"), testsupport::BeatMapFile(ticks));
+        std::string order = "400";
+        for (int b = kBeatCycle - 1; b >= 0; --b)
+            order += " " + std::to_string(b);
+        testsupport::WriteFile(dir.File("tc.xp3"), order);
+    }
+    return sound;
+}
+
+// Plays the sound for kBeatPlayMs with Beat events on, recording into `wav`; `shaping` sets
+// properties before the load.
+std::string BeatScript(const std::string& sound, const std::string& wav, const std::string& speed,
+                       const std::string& shaping = "") {
+    return "events Beat on\ncreate\ncall initBass\nrecord \"" + wav +
+           "\"\nset nLoopCount 7\nset propSpeed " + speed + "\nset propSpeedCurrent " + speed +
+           "\n" + shaping + "call SetURL \"" + sound + "\" true false\ncall Play\nwait " +
+           std::to_string(kBeatPlayMs) + "\ncall Stop\nwait 1000\n";
+}
+
+// The output frames of a plain recording of the time-code sound where a step starts: a
+// slice's first frame not following on from the frame before it (a step that runs on plays
+// through the next slice's start). Only the steps that started before Stop was heard.
+std::vector<int64_t> MeasuredStepStarts(const std::string& wav) {
+    const auto out = testsupport::ReadWav(wav);
+    std::vector<int64_t> starts;
+    if (!out.has_value())
+        return starts;
+    int64_t previous = -2;
+    for (size_t i = 0; i + 1 < out->samples.size(); i += 2) {
+        const int64_t from = testsupport::TimeCodeFrame(out->samples[i], out->samples[i + 1]);
+        if (from % kBeatFrames == 0 && from != previous + 1)
+            starts.push_back(int64_t(i / 2));
+        previous = from;
+    }
+    std::erase_if(starts, [](int64_t frame) { return frame * 1000 >= kBeatPlayMs * kBeatRate; });
+    return starts;
+}
+
+// The millisecond in which a step starting at `frame` is first heard.
+uint64_t HeardMs(int64_t frame) {
+    return uint64_t((std::max<int64_t>(frame, 0) * 1000 + kBeatRate - 1) / kBeatRate);
+}
+
+// One beat per step, in order, matra 1 to the cycle's length, sam at matra 1 only; each at a
+// millisecond that a start within `slackFrames` of the measured one is heard in.
+void ExpectBeatsAtSteps(const std::vector<PrintedBeat>& beats, const std::vector<int64_t>& starts,
+                        int64_t slackFrames, const std::string& out) {
+    ASSERT_GT(starts.size(), size_t(kBeatCycle + 1));
+    EXPECT_EQ(beats.size(), starts.size()) << out;
+    for (size_t n = 0; n < std::min(beats.size(), starts.size()); ++n) {
+        const PrintedBeat& b = beats[n];
+        SCOPED_TRACE("beat " + std::to_string(n) + " at " + std::to_string(b.at) +
+                     ", the step starts at frame " + std::to_string(starts[n]));
+        EXPECT_GE(b.at, HeardMs(starts[n] - slackFrames));
+        EXPECT_LE(b.at, HeardMs(starts[n] + slackFrames));
+        EXPECT_EQ(b.matra, int(n % kBeatCycle) + 1);
+        EXPECT_EQ(b.cycle, long(n / kBeatCycle));
+        EXPECT_EQ(b.sam, b.matra == 1 ? "true" : "false");
+    }
+}
+
 struct BeatCase {
     const char* name;
     const char* speed;
@@ -203,10 +305,6 @@ struct BeatCase {
 // Beat events tell each beat of the cycle once, in order, sam at matra 1 only, at the first
 // millisecond at which the beat's slice has started: the recording's jumps say where that is.
 TEST_F(ScriptRunnerTest, BeatEventsTellEachBeatWhenItsSliceStarts) {
-    constexpr int kBeats = 7;
-    // Not a whole number of milliseconds, so that every step starts inside one.
-    constexpr int64_t kBeatFrames = 10007;
-    constexpr int kRate = 44100;
     const BeatCase cases[] = {
         {"faster than written", "0.8", false},
         {"slower than written: each step runs on past its slice", "1.3", false},
@@ -214,64 +312,44 @@ TEST_F(ScriptRunnerTest, BeatEventsTellEachBeatWhenItsSliceStarts) {
     for (const BeatCase& k : cases) {
         SCOPED_TRACE(k.name);
         testsupport::TempDir dir;
-        const std::string sound = dir.File("tc.wav");
-        testsupport::WriteWav(sound, {}, testsupport::TimeCode(kBeats * kBeatFrames, 2));
-        std::vector<uint32_t> ticks;
-        for (int b = 0; b <= kBeats; ++b)
-            ticks.push_back(uint32_t(b) * 480);
-        testsupport::WriteFile(dir.File("tc.xpp"), testsupport::BeatMapFile(ticks));
-        if (k.reversed) {
-            testsupport::WriteFile(dir.File("tc.xp2"), testsupport::BeatMapFile(ticks));
-            std::string order = "400";
-            for (int b = kBeats - 1; b >= 0; --b)
-                order += " " + std::to_string(b);
-            testsupport::WriteFile(dir.File("tc.xp3"), order);
-        }
+        const std::string sound = WriteBeatSound(dir, k.reversed);
         const std::string wav = dir.File("out.wav");
-        const std::string speed = k.speed;
-        const Result r = Run("events Beat on\ncreate\ncall initBass\nrecord \"" + wav +
-                             "\"\nset nLoopCount 7\nset propSpeed " + speed +
-                             "\nset propSpeedCurrent " + speed + "\ncall SetURL \"" + sound +
-                             "\" true false\ncall Play\nwait 4000\ncall Stop\nwait 1000\n");
+        const Result r = Run(BeatScript(sound, wav, k.speed));
         ASSERT_EQ(r.failures, 0) << r.err;
+        ExpectBeatsAtSteps(PrintedBeats(r.out), MeasuredStepStarts(wav), 0, r.out);
+    }
+}
 
-        // The output frames where a step starts: a slice's first frame not following on from
-        // the frame before it (a step that runs on plays through the next slice's start).
-        const auto out = testsupport::ReadWav(wav);
-        ASSERT_TRUE(out.has_value());
-        std::vector<int64_t> starts;
-        int64_t previous = -2;
-        for (size_t i = 0; i + 1 < out->samples.size(); i += 2) {
-            const int64_t from = testsupport::TimeCodeFrame(out->samples[i], out->samples[i + 1]);
-            if (from % kBeatFrames == 0 && from != previous + 1)
-                starts.push_back(int64_t(i / 2));
-            previous = from;
-        }
-        // Only the steps that started before Stop was heard.
-        std::erase_if(starts, [&](int64_t frame) { return frame * 1000 >= 4000 * kRate; });
-        ASSERT_GT(starts.size(), size_t(kBeats + 1));
+struct ShapedBeatCase {
+    const char* name;
+    const char* speed;
+    const char* shaping;
+};
 
-        std::istringstream lines(r.out);
-        std::string line;
-        size_t n = 0;
-        while (std::getline(lines, line)) {
-            unsigned long long at = 0;
-            int matra = 0;
-            long cycle = 0;
-            char sam[8] = {};
-            if (std::sscanf(line.c_str(), "event Beat at %llu matra %d cycle %ld sam %7s", &at,
-                            &matra, &cycle, sam) != 4)
-                continue;
-            ASSERT_LT(n, starts.size()) << line;
-            const int64_t frame = starts[n];
-            const uint64_t heard = uint64_t((frame * 1000 + kRate - 1) / kRate);
-            EXPECT_EQ(at, heard) << line << " (the step starts at frame " << frame << ")";
-            EXPECT_EQ(matra, int(n % kBeats) + 1) << line;
-            EXPECT_EQ(cycle, long(n / kBeats)) << line;
-            EXPECT_STREQ(sam, matra == 1 ? "true" : "false") << line;
-            ++n;
-        }
-        EXPECT_EQ(n, starts.size()) << r.out;
+// A key and a tail change what a step sounds like, not when it starts: the beats still come one
+// a step at its start, as the plain recording measures it. A transposed step may start up to
+// two frames off, what its reader's rounding owes the steps after it.
+TEST_F(ScriptRunnerTest, BeatEventsKeepToTheStepsUnderAKeyAndTails) {
+    constexpr int64_t kTransposeSlackFrames = 2;
+    const ShapedBeatCase cases[] = {
+        {"a key up", "0.8", "set nTransposeCents 200\n"},
+        {"a key down, each step running on", "1.3", "set nTransposeCents -300\n"},
+        {"tails with fades", "1.3", "set nSliceEnd 2\nset nJoinFadeMs 4\n"},
+        {"tails, fades and a key", "1.3",
+         "set nSliceEnd 2\nset nJoinFadeMs 4\nset nTransposeCents 150\n"},
+    };
+    for (const ShapedBeatCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::TempDir dir;
+        const std::string sound = WriteBeatSound(dir, false);
+        const std::string plain = dir.File("plain.wav");
+        const Result measured = Run(BeatScript(sound, plain, k.speed));
+        ASSERT_EQ(measured.failures, 0) << measured.err;
+        const Result r = Run(BeatScript(sound, dir.File("shaped.wav"), k.speed, k.shaping));
+        ASSERT_EQ(r.failures, 0) << r.err;
+        const bool keyed = std::string(k.shaping).find("nTransposeCents") != std::string::npos;
+        ExpectBeatsAtSteps(PrintedBeats(r.out), MeasuredStepStarts(plain),
+                           keyed ? kTransposeSlackFrames : 0, r.out);
     }
 }
 
