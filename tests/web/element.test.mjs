@@ -82,15 +82,16 @@ async function pageWith(markup) {
 }
 
 // What the native host records for the same steps, 16-bit stereo frames.
-function nativeRecording(speed, seconds) {
-  const out = join(work, `native-${speed}.wav`);
-  const script = join(work, `native-${speed}.ors`);
+function nativeRecording(speed, cents, seconds) {
+  const out = join(work, `native-${speed}-${cents}.wav`);
+  const script = join(work, `native-${speed}-${cents}.ors`);
   writeFileSync(
     script,
     [
       "create 400 40",
       "call initBass",
       `set propSpeed ${speed}`,
+      `set nTransposeCents ${cents}`,
       `call SetURL "${join(work, "fixture/tick.wav")}" true false`,
       `record ${out}`,
       "call Play",
@@ -103,15 +104,21 @@ function nativeRecording(speed, seconds) {
 }
 
 describe("render equals the native recording", () => {
-  for (const speed of [0.75, 1.25]) {
-    test(`speed factor ${speed}, 10 s`, async () => {
-      const expected = nativeRecording(speed, 10);
+  // A key change resamples every slice: the mixer's other path.
+  for (const { speed, cents } of [
+    { speed: 0.75, cents: 0 },
+    { speed: 1.25, cents: 0 },
+    { speed: 0.75, cents: 100 },
+  ]) {
+    test(`speed factor ${speed}, ${cents} cents, 10 s`, async () => {
+      const expected = nativeRecording(speed, cents, 10);
       const page = await pageWith("<orvex-control></orvex-control>");
-      const rendered = await run(page, async (s) => {
+      const rendered = await run(page, async (s, c) => {
         const el = document.querySelector("orvex-control");
         const Orvex = customElements.get("orvex-control");
         await el.initBass();
         el.propSpeed = s;
+        el.nTransposeCents = c;
         const loaded = await el.SetURL("/fixture/tick.wav", true, false);
         await el.Play();
         // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
@@ -125,7 +132,7 @@ describe("render equals the native recording", () => {
           out[2 * i + 1] = Math.round(r[i] * 32768);
         }
         return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
-      }, speed);
+      }, speed, cents);
       await page.close();
       assert.equal(rendered.loaded, 0);
       assert.equal(rendered.quanta, 0, "the page's own output has not run");
