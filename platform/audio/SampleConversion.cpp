@@ -1,6 +1,8 @@
 #include "platform/audio/SampleConversion.h"
 
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -9,7 +11,25 @@ namespace audio::detail {
 // Mixing thread: no allocation, no I/O, no waiting.
 void ToSamples(const float* in, int16_t* out, size_t count) {
     size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+    // Emscripten's translation of the SSE2 form below makes its rounding conversion a library
+    // call per sample; WebAssembly rounds half to even itself, and the conversion of a whole
+    // number then truncates nothing.
+    const v128_t lowest = wasm_f32x4_splat(-32768.0f);
+    const v128_t highest = wasm_f32x4_splat(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        v128_t rounded[2];
+        for (int k = 0; k < 2; ++k) {
+            const v128_t x = wasm_v128_load(in + i + 4 * k);
+            // As in ToSample: both comparisons fail for NaN, which clips to the bottom.
+            const v128_t below = wasm_v128_bitselect(x, highest, wasm_f32x4_lt(x, highest));
+            rounded[k] =
+                wasm_f32x4_nearest(wasm_v128_bitselect(below, lowest, wasm_f32x4_gt(x, lowest)));
+        }
+        wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(wasm_i32x4_trunc_sat_f32x4(rounded[0]),
+                                                         wasm_i32x4_trunc_sat_f32x4(rounded[1])));
+    }
+#elif defined(__SSE2__)
     // maxps gives its second operand when the first is NaN, so NaN clips to the bottom as in
     // ToSample; cvtps rounds half to even (the default rounding mode), packs cannot overflow.
     const __m128 lowest = _mm_set1_ps(-32768.0f);
