@@ -6,6 +6,7 @@
 // (orvex_arg_*) before the call that takes them.
 
 #include "control/OrvexCtrl.h"
+#include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
 #include "platform/audio/web/WorkletOutput.h"
 #include "platform/gfx/Surface.h"
@@ -241,6 +242,18 @@ EMSCRIPTEN_KEEPALIVE int16_t* orvex_sound_buffer(const char* path, int channels,
         return nullptr;
     return audio::web::PrepareBrowserSound(path, uint32_t(channels), uint32_t(rate),
                                            size_t(frames));
+}
+
+EMSCRIPTEN_KEEPALIVE int orvex_has_sound(const char* path) {
+    return path != nullptr && audio::web::HasBrowserSound(path) ? 1 : 0;
+}
+
+// The engine's counts of the sounds it holds and of the loads that shared one, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
+    const audio::SoundStatistics s = audio::GetSoundStatistics();
+    gResult = "{\"liveSounds\":" + std::to_string(s.liveSounds) +
+              ",\"sharedLoads\":" + std::to_string(s.sharedLoads) + "}";
+    return gResult.c_str();
 }
 
 // Worklet thread: no allocation, no I/O, no waiting. One quantum into the two float planes;

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync, copyFileSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -267,6 +267,46 @@ async function columnsOf(page, rgb) {
 
 describe("the element on the page", () => {
   const kGreen = [0, 160, 0];
+
+  test("controls loading one file share its samples; a changed file is decoded anew", async () => {
+    const changing = join(work, "fixture/changing.wav");
+    timeEncodedWav(changing, kRate);
+    const page = await pageWith("<orvex-control></orvex-control><orvex-control></orvex-control>");
+    await run(page, () => document.querySelector("orvex-control").initBass());
+    const load = (k, url) =>
+      run(
+        page,
+        async (i, u) => {
+          const el = document.querySelectorAll("orvex-control")[i];
+          const loaded = await el.SetURL(u, true, false);
+          await el.Play();
+          const b = await el.render(0.01);
+          return {
+            loaded,
+            sounds: (await customElements.get("orvex-control").stats()).sounds,
+            left: Array.from(b.getChannelData(0).slice(0, 16)),
+          };
+        },
+        k,
+        url,
+      );
+    const first = await load(0, "/fixture/tick.wav");
+    const second = await load(1, "/fixture/tick.wav");
+    const before = await load(0, "/fixture/changing.wav");
+    // The same size, other samples: the left staircase counted downwards.
+    const bytes = readFileSync(changing);
+    for (let at = 44; at < bytes.length; at += 4) bytes.writeInt16LE(-bytes.readInt16LE(at), at);
+    writeFileSync(changing, bytes);
+    const after = await load(1, "/fixture/changing.wav");
+    await page.close();
+    for (const r of [first, second, before, after]) assert.equal(r.loaded, 0);
+    assert.equal(second.sounds.liveSounds, first.sounds.liveSounds, "the second took the first's sound");
+    assert.equal(second.sounds.sharedLoads, first.sounds.sharedLoads + 1);
+    assert.deepEqual(second.left, first.left);
+    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds + 1, "the changed file is new");
+    assert.equal(after.sounds.sharedLoads, before.sounds.sharedLoads);
+    assert.deepEqual(after.left, before.left.map((v) => (v === 0 ? 0 : -v)));
+  });
 
   test("a click moves the start line", async () => {
     const page = await pageWith(
