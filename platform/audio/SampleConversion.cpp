@@ -13,21 +13,23 @@ void ToSamples(const float* in, int16_t* out, size_t count) {
     size_t i = 0;
 #if defined(__wasm_simd128__)
     // Emscripten's translation of the SSE2 form below makes its rounding conversion a library
-    // call per sample; WebAssembly rounds half to even itself, and the conversion of a whole
-    // number then truncates nothing.
+    // call per sample. Here the rounding is ToSample's own: past the bias, a clipped sample is
+    // rounded to a whole number, which then stands in the float's low mantissa bits, and the
+    // bias's bits taken away leave it as an integer.
     const v128_t lowest = wasm_f32x4_splat(-32768.0f);
     const v128_t highest = wasm_f32x4_splat(32767.0f);
+    const v128_t bias = wasm_f32x4_splat(kRoundingBias);
+    // (Emscripten's library has no std::bit_cast yet.)
+    const v128_t biasBits = wasm_i32x4_splat(__builtin_bit_cast(int32_t, kRoundingBias));
     for (; i + 8 <= count; i += 8) {
-        v128_t rounded[2];
+        v128_t whole[2];
         for (int k = 0; k < 2; ++k) {
-            const v128_t x = wasm_v128_load(in + i + 4 * k);
-            // As in ToSample: both comparisons fail for NaN, which clips to the bottom.
-            const v128_t below = wasm_v128_bitselect(x, highest, wasm_f32x4_lt(x, highest));
-            rounded[k] =
-                wasm_f32x4_nearest(wasm_v128_bitselect(below, lowest, wasm_f32x4_gt(x, lowest)));
+            // pmax gives its first operand when the second is NaN, so NaN clips to the bottom.
+            const v128_t clipped =
+                wasm_f32x4_pmin(highest, wasm_f32x4_pmax(lowest, wasm_v128_load(in + i + 4 * k)));
+            whole[k] = wasm_i32x4_sub(wasm_f32x4_add(clipped, bias), biasBits);
         }
-        wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(wasm_i32x4_trunc_sat_f32x4(rounded[0]),
-                                                         wasm_i32x4_trunc_sat_f32x4(rounded[1])));
+        wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(whole[0], whole[1]));
     }
 #elif defined(__SSE2__)
     // maxps gives its second operand when the first is NaN, so NaN clips to the bottom as in
