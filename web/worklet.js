@@ -16,13 +16,17 @@
 // (for render() in an OfflineAudioContext): it restores that memory and only renders.
 if (typeof registerProcessor === "function") {
   const kQuantum = 128;
+  // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
+  // process() call it reads the moment the call began, which process() takes anyway: the engine
+  // notes the time of every block it mixes, and one clock reading a quantum is enough.
+  const clock = { inBlock: false, blockMs: 0 };
 
   class OrvexProcessor extends AudioWorkletProcessor {
     constructor(options) {
       super();
       const o = options.processorOptions;
-      // The module's clock reads performance.now(), which a worklet's scope lacks.
-      if (typeof globalThis.performance === "undefined") globalThis.performance = { now: Date.now };
+      if (typeof globalThis.performance === "undefined")
+        globalThis.performance = { now: () => (clock.inBlock ? clock.blockMs : Date.now()) };
       this.waiting = [];
       this.dirty = new Set();
       this.touched = new Set();
@@ -258,9 +262,12 @@ if (typeof registerProcessor === "function") {
           break;
         case "time-mixer": {
           // For the benchmark: the mixer alone, `count` quanta back to back on this thread
-          // (the page's sound moves on by as much).
+          // (the page's sound moves on by as much), its clock as process() gives it.
           const begin = Date.now();
+          clock.blockMs = begin;
+          clock.inBlock = true;
           for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum);
+          clock.inBlock = false;
           reply = { ms: Date.now() - begin };
           break;
         }
@@ -308,7 +315,10 @@ if (typeof registerProcessor === "function") {
       if (this.blocks === 0) this.firstMs = begin;
       if (this.m.HEAPF32.buffer !== this.heap) this.bind();
       const n = out[0].length;
+      clock.blockMs = begin;
+      clock.inBlock = true;
       this.m._orvex_render_quantum(n);
+      clock.inBlock = false;
       out[0].set(n === kQuantum ? this.left : this.left.subarray(0, n));
       if (out.length > 1) out[1].set(n === kQuantum ? this.right : this.right.subarray(0, n));
       const end = Date.now();
