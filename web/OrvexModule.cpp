@@ -6,6 +6,7 @@
 // (orvex_arg_*) before the call that takes them.
 
 #include "control/OrvexCtrl.h"
+#include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
 #include "platform/audio/web/WorkletOutput.h"
 #include "platform/gfx/Surface.h"
@@ -14,6 +15,7 @@
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
+#include <wasm_simd128.h>
 
 #include <map>
 #include <memory>
@@ -242,12 +244,38 @@ EMSCRIPTEN_KEEPALIVE int16_t* orvex_sound_buffer(const char* path, int channels,
                                            size_t(frames));
 }
 
+EMSCRIPTEN_KEEPALIVE int orvex_has_sound(const char* path) {
+    return path != nullptr && audio::web::HasBrowserSound(path) ? 1 : 0;
+}
+
+// The engine's counts of the sounds it holds and of the loads that shared one, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
+    const audio::SoundStatistics s = audio::GetSoundStatistics();
+    gResult = "{\"liveSounds\":" + std::to_string(s.liveSounds) +
+              ",\"sharedLoads\":" + std::to_string(s.sharedLoads) + "}";
+    return gResult.c_str();
+}
+
 // Worklet thread: no allocation, no I/O, no waiting. One quantum into the two float planes;
 // 0 when no device is open (the planes then hold silence).
 EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames) {
     const size_t n = frames < 0 ? 0 : size_t(frames) > kQuantum ? kQuantum : size_t(frames);
     const bool open = audio::detail::WorkletOutput::RenderQuantum(gQuantum, n);
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Four frames at a time, scaled as one by one below. Each sample is widened as the upper
+    // half of a 32-bit lane shifted down: the compiler turns a plain widening followed by the
+    // conversion into one conversion a sample.
+    const v128_t scale = wasm_f32x4_splat(kSampleScale);
+    for (; i + 4 <= n; i += 4) {
+        const v128_t raw = wasm_v128_load(gQuantum + 2 * i);
+        const v128_t left =
+            wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 0, 0, 2, 2, 4, 4, 6, 6), 16);
+        const v128_t right =
+            wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 1, 1, 3, 3, 5, 5, 7, 7), 16);
+        wasm_v128_store(gLeft + i, wasm_f32x4_mul(wasm_f32x4_convert_i32x4(left), scale));
+        wasm_v128_store(gRight + i, wasm_f32x4_mul(wasm_f32x4_convert_i32x4(right), scale));
+    }
+    for (; i < n; ++i) {
         gLeft[i] = float(gQuantum[2 * i]) * kSampleScale;
         gRight[i] = float(gQuantum[2 * i + 1]) * kSampleScale;
     }

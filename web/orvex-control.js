@@ -328,11 +328,15 @@
         sound = await fetchBytes(soundPath);
       }
       // The sound lies in the file system as natively (the expansion opens its MP3 there);
-      // the copy goes before decodeAudioData takes the bytes.
-      const files = [{ path, bytes: null }];
+      // the copy goes before decodeAudioData takes the bytes. A WAV that is missing goes from
+      // there too.
+      const files = soundPath === path ? [] : [{ path, bytes: null }];
       if (sound) files.push({ path: soundPath, bytes: sound.slice(0) });
       await request({ op: "files", files }, sound ? [files[files.length - 1].bytes] : []);
       if (!sound) return;
+      // The same file decoded before (by another control of the page, or by this one): the
+      // load shares those samples, as two controls share a sound natively.
+      if ((await request({ op: "has-sound", path: soundPath })).held) return;
       let decoded;
       try {
         decoded = await page.ctx.decodeAudioData(sound);

@@ -16,13 +16,17 @@
 // (for render() in an OfflineAudioContext): it restores that memory and only renders.
 if (typeof registerProcessor === "function") {
   const kQuantum = 128;
+  // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
+  // process() call it reads the moment the call began, which process() takes anyway: the engine
+  // notes the time of every block it mixes, and one clock reading a quantum is enough.
+  const clock = { inBlock: false, blockMs: 0 };
 
   class OrvexProcessor extends AudioWorkletProcessor {
     constructor(options) {
       super();
       const o = options.processorOptions;
-      // The module's clock reads performance.now(), which a worklet's scope lacks.
-      if (typeof globalThis.performance === "undefined") globalThis.performance = { now: Date.now };
+      if (typeof globalThis.performance === "undefined")
+        globalThis.performance = { now: () => (clock.inBlock ? clock.blockMs : Date.now()) };
       this.waiting = [];
       this.dirty = new Set();
       this.touched = new Set();
@@ -124,6 +128,20 @@ if (typeof registerProcessor === "function") {
       FS.writeFile(path, data);
     }
 
+    // Whether the file at `path` holds exactly `bytes`.
+    holdsFile(path, bytes) {
+      const FS = this.m.FS;
+      if (!FS.analyzePath(path).exists || FS.stat(path).size !== bytes.length) return false;
+      const held = FS.readFile(path);
+      // Four bytes at a time where both lengths allow, then the rest.
+      const words = bytes.length >> 2;
+      const a = new Int32Array(held.buffer, held.byteOffset, words);
+      const b = new Int32Array(bytes.buffer, bytes.byteOffset, words);
+      for (let i = 0; i < words; ++i) if (a[i] !== b[i]) return false;
+      for (let i = words << 2; i < bytes.length; ++i) if (held[i] !== bytes[i]) return false;
+      return true;
+    }
+
     // One message of the page, then what it changed: pixels, mirrors, the shared setting.
     handle(msg) {
       let reply = null;
@@ -182,10 +200,20 @@ if (typeof registerProcessor === "function") {
           break;
         case "files":
           for (const f of msg.files) {
-            if (f.bytes) this.writeFile(f.path, new Uint8Array(f.bytes));
-            else if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
+            if (f.bytes) {
+              // A file that arrives as it already lies keeps its identity, so that what was
+              // loaded from it (the sound a first control decoded) serves the next load too;
+              // one that changed is a new file, whatever the clock's resolution.
+              const bytes = new Uint8Array(f.bytes);
+              if (this.holdsFile(f.path, bytes)) continue;
+              if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
+              this.writeFile(f.path, bytes);
+            } else if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
           }
           reply = {};
+          break;
+        case "has-sound":
+          reply = { held: this.withText(msg.path, (p) => m._orvex_has_sound(p)) === 1 };
           break;
         case "streamed":
           reply = { path: this.withText(msg.url, (p) => this.text(m._orvex_streamed_sound(p))) };
@@ -226,13 +254,20 @@ if (typeof registerProcessor === "function") {
           return undefined;
         }
         case "stats":
-          reply = { blocks: this.blocks, late: this.late };
+          reply = {
+            blocks: this.blocks,
+            late: this.late,
+            sounds: JSON.parse(this.text(m._orvex_sound_statistics())),
+          };
           break;
         case "time-mixer": {
           // For the benchmark: the mixer alone, `count` quanta back to back on this thread
-          // (the page's sound moves on by as much).
+          // (the page's sound moves on by as much), its clock as process() gives it.
           const begin = Date.now();
+          clock.blockMs = begin;
+          clock.inBlock = true;
           for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum);
+          clock.inBlock = false;
           reply = { ms: Date.now() - begin };
           break;
         }
@@ -280,7 +315,10 @@ if (typeof registerProcessor === "function") {
       if (this.blocks === 0) this.firstMs = begin;
       if (this.m.HEAPF32.buffer !== this.heap) this.bind();
       const n = out[0].length;
+      clock.blockMs = begin;
+      clock.inBlock = true;
       this.m._orvex_render_quantum(n);
+      clock.inBlock = false;
       out[0].set(n === kQuantum ? this.left : this.left.subarray(0, n));
       if (out.length > 1) out[1].set(n === kQuantum ? this.right : this.right.subarray(0, n));
       const end = Date.now();

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace audio::detail {
 namespace {
 
@@ -287,7 +291,26 @@ template <bool kVaryingGain> void Channel::MixCopy(float* mix, size_t frames) {
     GainsAt(0, gl, gr);
     if (!kVaryingGain && channels == 2) {
         // The common case, kept simple enough for the compiler to vectorise.
-        for (size_t j = 0; j < 2 * frames; j += 2) {
+        size_t j = 0;
+#if defined(__wasm_simd128__)
+        // The compiler leaves the loop below scalar for WebAssembly, and a widening of four
+        // samples followed by their conversion back to one sample at a time: four frames at a
+        // time here, with the same products and sums, each sample widened as the upper half
+        // of a 32-bit lane shifted down.
+        const v128_t gains = wasm_f32x4_make(gl, gr, gl, gr);
+        for (; j + 8 <= 2 * frames; j += 8) {
+            const v128_t raw = wasm_v128_load(src + j);
+            const v128_t first = wasm_f32x4_convert_i32x4(
+                wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 0, 0, 1, 1, 2, 2, 3, 3), 16));
+            const v128_t second = wasm_f32x4_convert_i32x4(
+                wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 4, 4, 5, 5, 6, 6, 7, 7), 16));
+            wasm_v128_store(mix + j,
+                            wasm_f32x4_add(wasm_v128_load(mix + j), wasm_f32x4_mul(first, gains)));
+            wasm_v128_store(mix + j + 4, wasm_f32x4_add(wasm_v128_load(mix + j + 4),
+                                                        wasm_f32x4_mul(second, gains)));
+        }
+#endif
+        for (; j < 2 * frames; j += 2) {
             mix[j] += float(src[j]) * gl;
             mix[j + 1] += float(src[j + 1]) * gr;
         }

@@ -1,6 +1,8 @@
 #include "platform/audio/SampleConversion.h"
 
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -9,7 +11,27 @@ namespace audio::detail {
 // Mixing thread: no allocation, no I/O, no waiting.
 void ToSamples(const float* in, int16_t* out, size_t count) {
     size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+    // Emscripten's translation of the SSE2 form below makes its rounding conversion a library
+    // call per sample. Here the rounding is ToSample's own: past the bias, a clipped sample is
+    // rounded to a whole number, which then stands in the float's low mantissa bits, and the
+    // bias's bits taken away leave it as an integer.
+    const v128_t lowest = wasm_f32x4_splat(-32768.0f);
+    const v128_t highest = wasm_f32x4_splat(32767.0f);
+    const v128_t bias = wasm_f32x4_splat(kRoundingBias);
+    // (Emscripten's library has no std::bit_cast yet.)
+    const v128_t biasBits = wasm_i32x4_splat(__builtin_bit_cast(int32_t, kRoundingBias));
+    for (; i + 8 <= count; i += 8) {
+        v128_t whole[2];
+        for (int k = 0; k < 2; ++k) {
+            // pmax gives its first operand when the second is NaN, so NaN clips to the bottom.
+            const v128_t clipped =
+                wasm_f32x4_pmin(highest, wasm_f32x4_pmax(lowest, wasm_v128_load(in + i + 4 * k)));
+            whole[k] = wasm_i32x4_sub(wasm_f32x4_add(clipped, bias), biasBits);
+        }
+        wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(whole[0], whole[1]));
+    }
+#elif defined(__SSE2__)
     // maxps gives its second operand when the first is NaN, so NaN clips to the bottom as in
     // ToSample; cvtps rounds half to even (the default rounding mode), packs cannot overflow.
     const __m128 lowest = _mm_set1_ps(-32768.0f);

@@ -5,12 +5,14 @@
 
 namespace audio::detail {
 
+// Adding and taking away 1.5 * 2^23 leaves a float of the 16-bit range rounded to a whole
+// number.
+constexpr float kRoundingBias = 12582912.0f;
+
 // Mixing thread: no allocation, no I/O, no waiting.
 // One mixed sample to 16 bits: clipped to -32768..32767, rounded half to even; NaN gives
 // -32768. The reference for the vectorised form below.
 inline int16_t ToSample(float x) {
-    // Adding and taking away 1.5 * 2^23 leaves a float of this range rounded to a whole number.
-    constexpr float kRoundingBias = 12582912.0f;
     const float clipped = x > -32768.0f ? (x < 32767.0f ? x : 32767.0f) : -32768.0f;
     return int16_t((clipped + kRoundingBias) - kRoundingBias);
 }

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync, copyFileSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -82,15 +82,16 @@ async function pageWith(markup) {
 }
 
 // What the native host records for the same steps, 16-bit stereo frames.
-function nativeRecording(speed, seconds) {
-  const out = join(work, `native-${speed}.wav`);
-  const script = join(work, `native-${speed}.ors`);
+function nativeRecording(speed, cents, seconds) {
+  const out = join(work, `native-${speed}-${cents}.wav`);
+  const script = join(work, `native-${speed}-${cents}.ors`);
   writeFileSync(
     script,
     [
       "create 400 40",
       "call initBass",
       `set propSpeed ${speed}`,
+      `set nTransposeCents ${cents}`,
       `call SetURL "${join(work, "fixture/tick.wav")}" true false`,
       `record ${out}`,
       "call Play",
@@ -103,15 +104,21 @@ function nativeRecording(speed, seconds) {
 }
 
 describe("render equals the native recording", () => {
-  for (const speed of [0.75, 1.25]) {
-    test(`speed factor ${speed}, 10 s`, async () => {
-      const expected = nativeRecording(speed, 10);
+  // A key change resamples every slice: the mixer's other path.
+  for (const { speed, cents } of [
+    { speed: 0.75, cents: 0 },
+    { speed: 1.25, cents: 0 },
+    { speed: 0.75, cents: 100 },
+  ]) {
+    test(`speed factor ${speed}, ${cents} cents, 10 s`, async () => {
+      const expected = nativeRecording(speed, cents, 10);
       const page = await pageWith("<orvex-control></orvex-control>");
-      const rendered = await run(page, async (s) => {
+      const rendered = await run(page, async (s, c) => {
         const el = document.querySelector("orvex-control");
         const Orvex = customElements.get("orvex-control");
         await el.initBass();
         el.propSpeed = s;
+        el.nTransposeCents = c;
         const loaded = await el.SetURL("/fixture/tick.wav", true, false);
         await el.Play();
         // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
@@ -125,7 +132,7 @@ describe("render equals the native recording", () => {
           out[2 * i + 1] = Math.round(r[i] * 32768);
         }
         return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
-      }, speed);
+      }, speed, cents);
       await page.close();
       assert.equal(rendered.loaded, 0);
       assert.equal(rendered.quanta, 0, "the page's own output has not run");
@@ -260,6 +267,46 @@ async function columnsOf(page, rgb) {
 
 describe("the element on the page", () => {
   const kGreen = [0, 160, 0];
+
+  test("controls loading one file share its samples; a changed file is decoded anew", async () => {
+    const changing = join(work, "fixture/changing.wav");
+    timeEncodedWav(changing, kRate);
+    const page = await pageWith("<orvex-control></orvex-control><orvex-control></orvex-control>");
+    await run(page, () => document.querySelector("orvex-control").initBass());
+    const load = (k, url) =>
+      run(
+        page,
+        async (i, u) => {
+          const el = document.querySelectorAll("orvex-control")[i];
+          const loaded = await el.SetURL(u, true, false);
+          await el.Play();
+          const b = await el.render(0.01);
+          return {
+            loaded,
+            sounds: (await customElements.get("orvex-control").stats()).sounds,
+            left: Array.from(b.getChannelData(0).slice(0, 16)),
+          };
+        },
+        k,
+        url,
+      );
+    const first = await load(0, "/fixture/tick.wav");
+    const second = await load(1, "/fixture/tick.wav");
+    const before = await load(0, "/fixture/changing.wav");
+    // The same size, other samples: the left staircase counted downwards.
+    const bytes = readFileSync(changing);
+    for (let at = 44; at < bytes.length; at += 4) bytes.writeInt16LE(-bytes.readInt16LE(at), at);
+    writeFileSync(changing, bytes);
+    const after = await load(1, "/fixture/changing.wav");
+    await page.close();
+    for (const r of [first, second, before, after]) assert.equal(r.loaded, 0);
+    assert.equal(second.sounds.liveSounds, first.sounds.liveSounds, "the second took the first's sound");
+    assert.equal(second.sounds.sharedLoads, first.sounds.sharedLoads + 1);
+    assert.deepEqual(second.left, first.left);
+    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds + 1, "the changed file is new");
+    assert.equal(after.sounds.sharedLoads, before.sounds.sharedLoads);
+    assert.deepEqual(after.left, before.left.map((v) => (v === 0 ? 0 : -v)));
+  });
 
   test("a click moves the start line", async () => {
     const page = await pageWith(

@@ -159,6 +159,17 @@ int16_t* PrepareBrowserSound(const std::string& path, uint32_t channels, uint32_
     }
 }
 
+bool HasBrowserSound(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const std::optional<detail::FileIdentity> file = IdentityOf(st);
+    const auto& sounds = Sounds();
+    return file && std::any_of(sounds.begin(), sounds.end(), [&](const BrowserSound& s) {
+               return s.path == path && s.file == *file;
+           });
+}
+
 } // namespace audio::web
 
 namespace audio::detail {

@@ -18,4 +18,8 @@ namespace audio::web {
 int16_t* PrepareBrowserSound(const std::string& path, uint32_t channels, uint32_t rate,
                              size_t frames);
 
+// True when a decoding is kept for the file now at `path`, as it is now: a load of that file
+// takes it, so the page need not decode the same file again.
+bool HasBrowserSound(const std::string& path);
+
 } // namespace audio::web
