@@ -257,10 +257,11 @@ EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
 }
 
 // Worklet thread: no allocation, no I/O, no waiting. One quantum into the two float planes;
-// 0 when no device is open (the planes then hold silence).
-EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames) {
+// 0 when no device is open (the planes then hold silence). `nowMs` is the worklet's clock as
+// its process() call began.
+EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames, double nowMs) {
     const size_t n = frames < 0 ? 0 : size_t(frames) > kQuantum ? kQuantum : size_t(frames);
-    const bool open = audio::detail::WorkletOutput::RenderQuantum(gQuantum, n);
+    const bool open = audio::detail::WorkletOutput::RenderQuantum(gQuantum, n, nowMs);
     size_t i = 0;
     // Four frames at a time, scaled as one by one below. Each sample is widened as the upper
     // half of a 32-bit lane shifted down: the compiler turns a plain widening followed by the

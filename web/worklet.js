@@ -17,8 +17,9 @@
 if (typeof registerProcessor === "function") {
   const kQuantum = 128;
   // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
-  // process() call it reads the moment the call began, which process() takes anyway: the engine
-  // notes the time of every block it mixes, and one clock reading a quantum is enough.
+  // process() call it reads the moment the call began, which process() takes anyway and hands
+  // to the mixer with the quantum (the engine notes the time of every block it mixes): one
+  // clock reading a quantum, and no call out of the module for it.
   const clock = { inBlock: false, blockMs: 0 };
 
   class OrvexProcessor extends AudioWorkletProcessor {
@@ -266,7 +267,7 @@ if (typeof registerProcessor === "function") {
           const begin = Date.now();
           clock.blockMs = begin;
           clock.inBlock = true;
-          for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum);
+          for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum, begin);
           clock.inBlock = false;
           reply = { ms: Date.now() - begin };
           break;
@@ -313,11 +314,13 @@ if (typeof registerProcessor === "function") {
       if (!this.m || !out || out.length === 0) return true;
       const begin = Date.now();
       if (this.blocks === 0) this.firstMs = begin;
-      if (this.m.HEAPF32.buffer !== this.heap) this.bind();
+      // A memory that grew left the views detached, with no length: a cheaper test than the
+      // module's current buffer, whose lookup costs a tenth of a microsecond a call here.
+      if (this.left.length === 0) this.bind();
       const n = out[0].length;
       clock.blockMs = begin;
       clock.inBlock = true;
-      this.m._orvex_render_quantum(n);
+      this.m._orvex_render_quantum(n, begin);
       clock.inBlock = false;
       out[0].set(n === kQuantum ? this.left : this.left.subarray(0, n));
       if (out.length > 1) out[1].set(n === kQuantum ? this.right : this.right.subarray(0, n));

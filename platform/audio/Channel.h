@@ -154,15 +154,16 @@ private:
     Slide volumeSlide_;
     bool stopAtSlideEnd_ = false;
 
-    std::array<Sync, kMaxSyncsPerChannel> syncs_{};
+    // What every block reads lies together above; the arrays, of which a block touches a few
+    // entries, come last, so that a block finds the channel in a few cache lines.
     size_t syncCount_ = 0;
-
-    Join join_;
-    std::array<float, 2 * kJoinBlockFrames> joinScratch_{};
-
-    std::array<PositionMark, kPositionMarks> marks_{};
     size_t markCount_ = 0;
     size_t markNext_ = 0;
+    Join join_;
+
+    std::array<Sync, kMaxSyncsPerChannel> syncs_{};
+    std::array<PositionMark, kPositionMarks> marks_{};
+    std::array<float, 2 * kJoinBlockFrames> joinScratch_{};
 };
 
 } // namespace audio::detail

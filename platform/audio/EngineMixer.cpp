@@ -59,7 +59,7 @@ void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
         return;
     }
     engine.lastBlockStart_ = engine.mixedFrames_;
-    engine.lastBlockTime_ = std::chrono::steady_clock::now();
+    engine.lastBlockTime_ = DefaultOutput::BlockTime();
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(frames - done, kMaxBlockFrames);
         engine.MixLocked(out + 2 * done, n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,10 @@ public:
     uint32_t BlockFrames() const { return blockFrames_; }
     // The rate the device runs at, once open.
     uint32_t Rate() const { return rate_; }
+    // Called in the render callback: the moment the block being rendered was asked for.
+    static std::chrono::steady_clock::time_point BlockTime() {
+        return std::chrono::steady_clock::now();
+    }
 
 private:
     static void Callback(void* self, unsigned char* stream, int bytes);

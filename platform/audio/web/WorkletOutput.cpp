@@ -17,6 +17,7 @@ struct OpenDevice {
 };
 OpenDevice gDevice;
 uint32_t gContextRate = kFallbackRate;
+std::chrono::steady_clock::time_point gBlockTime{};
 
 } // namespace
 
@@ -45,13 +46,21 @@ void WorkletOutput::SetContextRate(uint32_t rate) {
 }
 
 // Worklet thread: no allocation, no I/O, no waiting.
-bool WorkletOutput::RenderQuantum(int16_t* out, size_t frames) {
+std::chrono::steady_clock::time_point WorkletOutput::BlockTime() {
+    return gBlockTime;
+}
+
+// Worklet thread: no allocation, no I/O, no waiting.
+bool WorkletOutput::RenderQuantum(int16_t* out, size_t frames, double nowMs) {
     if (frames > kQuantumFrames)
         frames = kQuantumFrames;
     if (!gDevice.started) {
         std::memset(out, 0, frames * kStereo * sizeof(int16_t));
         return false;
     }
+    // What the module's steady clock gives for that reading: its milliseconds in nanoseconds.
+    gBlockTime = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(int64_t(nowMs) * int64_t(1000000)));
     gDevice.render(gDevice.user, out, frames);
     return true;
 }

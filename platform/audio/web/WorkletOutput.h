@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,12 +37,17 @@ public:
     void Close();
     uint32_t BlockFrames() const { return kQuantumFrames; }
     uint32_t Rate() const { return rate_; }
+    // Called in the render callback: the moment the quantum being rendered was asked for, as
+    // RenderQuantum was told it (the clock the worklet read as its process() call began, the
+    // module's own clock within the call), so the mixer reads no clock of its own.
+    static std::chrono::steady_clock::time_point BlockTime();
 
     // The audio context's sample rate; the device's rate from the next Open on.
     static void SetContextRate(uint32_t rate);
     // Worklet thread: no allocation, no I/O, no waiting. Mixes `frames` stereo frames (at most
-    // one quantum) into `out`; returns false, leaving silence, while no device is open.
-    static bool RenderQuantum(int16_t* out, size_t frames);
+    // one quantum) into `out`, asked for at `nowMs` on the module's clock (whole milliseconds,
+    // as the worklet reads it); returns false, leaving silence, while no device is open.
+    static bool RenderQuantum(int16_t* out, size_t frames, double nowMs);
 
 private:
     uint32_t rate_ = 0;
