@@ -418,10 +418,12 @@ describe("the element on the page", () => {
     assert.deepEqual(got.second.samples, got.first.samples);
   });
 
-  test("sound waits for a gesture, then plays 2 s in real time, keeping up", async () => {
+  test("sound waits for a gesture, then plays 2 s in real time, keeping up, with a Beat event a beat", async () => {
     const page = await pageWith('<orvex-control style="width:400px;height:40px"></orvex-control>');
     const before = await run(page, async () => {
       const el = document.querySelector("orvex-control");
+      window.beats = [];
+      el.addEventListener("Beat", (e) => window.beats.push(e.detail));
       await el.initBass();
       await el.SetURL("/fixture/tick.wav", true, false);
       await el.Play();
@@ -435,7 +437,14 @@ describe("the element on the page", () => {
       await new Promise((r) => setTimeout(r, 2000));
       const last = await Orvex.stats();
       const el = document.querySelector("orvex-control");
-      return { blocks: last.blocks - first.blocks, late: last.late, underruns: Orvex.underruns, shown: el.shadowRoot.textContent };
+      return {
+        blocks: last.blocks - first.blocks,
+        late: last.late,
+        underruns: Orvex.underruns,
+        shown: el.shadowRoot.textContent,
+        beats: window.beats,
+        loopCount: el.nLoopCount,
+      };
     });
     await page.close();
     const expected = (2 * kRate) / 128;
@@ -447,6 +456,15 @@ describe("the element on the page", () => {
     assert.ok(stats.late <= kFewLate, `${stats.late} of ${stats.blocks} quanta late`);
     assert.ok(stats.underruns <= kFewLate, `${stats.underruns} underruns in ${stats.blocks} quanta`);
     assert.doesNotMatch(stats.shown, /start the sound/);
+    // The Beat event as a DOM event: [matra, cycle, sam], one a beat heard, in order.
+    const beats = stats.beats;
+    assert.ok(beats.length >= 4, `beats heard: ${JSON.stringify(beats)}`);
+    assert.deepEqual(beats[0], [1, 0, true], "playing starts at sam");
+    for (let i = 1; i < beats.length; ++i) {
+      const [matra, cycle] = beats[i - 1];
+      const next = matra === stats.loopCount ? [1, cycle + 1, true] : [matra + 1, cycle, false];
+      assert.deepEqual(beats[i], next, `beat ${i} of ${JSON.stringify(beats)}`);
+    }
   });
 
   test("the demo page: drawn, and the marker moves", async () => {
