@@ -3,6 +3,7 @@
 #include "platform/com/TypeLib.h"
 
 #include "platform/com/detail/RegistryTree.h"
+#include "platform/shell/ResourceWords.h"
 
 #include <charconv>
 #include <set>
@@ -27,33 +28,6 @@ std::optional<AutomationType> TypeOf(std::string_view word) {
         if (word == t.name)
             return t.type;
     return std::nullopt;
-}
-
-// The words of a line; a quoted word keeps its quotes so that text is told from names.
-std::optional<std::vector<std::string>> Words(std::string_view line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            const size_t close = line.find('"', i + 1);
-            if (close == line.npos)
-                return std::nullopt;
-            words.emplace_back(line.substr(i, close - i + 1));
-            i = close + 1;
-        } else {
-            size_t end = line.find_first_of(" \t\r#\"", i);
-            if (end == line.npos)
-                end = line.size();
-            words.emplace_back(line.substr(i, end - i));
-            i = end;
-        }
-    }
-    return words;
 }
 
 bool IsQuoted(const std::string& word) {
@@ -87,7 +61,7 @@ public:
             std::string_view line = text.substr(0, end);
             text.remove_prefix(end == text.npos ? text.size() : end + 1);
             ++number;
-            auto words = Words(line);
+            auto words = shell::ResourceWords(line);
             if (!words)
                 return Fail(error, number, "unterminated text");
             if (!words->empty() && !Statement(*words))

@@ -1,35 +1,12 @@
 #include "platform/framework/DialogTemplate.h"
 
+#include "platform/shell/ResourceWords.h"
+
 #include <charconv>
 
 namespace framework {
 
 namespace {
-
-std::optional<std::vector<std::string>> Words(std::string_view line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            ++i;
-        } else if (line[i] == '#') {
-            break;
-        } else if (line[i] == '"') {
-            const size_t close = line.find('"', i + 1);
-            if (close == line.npos)
-                return std::nullopt;
-            words.emplace_back(line.substr(i, close - i + 1));
-            i = close + 1;
-        } else {
-            size_t end = line.find_first_of(" \t\r#\"", i);
-            if (end == line.npos)
-                end = line.size();
-            words.emplace_back(line.substr(i, end - i));
-            i = end;
-        }
-    }
-    return words;
-}
 
 std::optional<int> Number(const std::string& word) {
     int value = 0;
@@ -60,7 +37,7 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::string_view text, std::st
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == text.npos ? text.size() : end + 1);
         ++number;
-        auto w = Words(line);
+        auto w = shell::ResourceWords(line);
         if (!w)
             return fail("unterminated text");
         if (w->empty())
