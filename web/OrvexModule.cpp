@@ -15,7 +15,6 @@
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
-#include <wasm_simd128.h>
 
 #include <map>
 #include <memory>
@@ -25,8 +24,6 @@
 
 namespace {
 
-constexpr int kStereo = 2;
-constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr uint32_t kQuantum = audio::detail::WorkletOutput::kQuantumFrames;
 
 struct Hosted {
@@ -42,8 +39,7 @@ int gNextId = 1;
 std::vector<framework::Variant> gArgs;
 std::string gResult;
 
-// The quantum's buffers, set aside once: the worklet copies the two planes out.
-int16_t gQuantum[kQuantum * kStereo];
+// The quantum's planes, set aside once: the worklet copies them out.
 float gLeft[kQuantum];
 float gRight[kQuantum];
 
@@ -261,26 +257,7 @@ EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
 // its process() call began.
 EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames, double nowMs) {
     const size_t n = frames < 0 ? 0 : size_t(frames) > kQuantum ? kQuantum : size_t(frames);
-    const bool open = audio::detail::WorkletOutput::RenderQuantum(gQuantum, n, nowMs);
-    size_t i = 0;
-    // Four frames at a time, scaled as one by one below. Each sample is widened as the upper
-    // half of a 32-bit lane shifted down: the compiler turns a plain widening followed by the
-    // conversion into one conversion a sample.
-    const v128_t scale = wasm_f32x4_splat(kSampleScale);
-    for (; i + 4 <= n; i += 4) {
-        const v128_t raw = wasm_v128_load(gQuantum + 2 * i);
-        const v128_t left =
-            wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 0, 0, 2, 2, 4, 4, 6, 6), 16);
-        const v128_t right =
-            wasm_i32x4_shr(wasm_i16x8_shuffle(raw, raw, 1, 1, 3, 3, 5, 5, 7, 7), 16);
-        wasm_v128_store(gLeft + i, wasm_f32x4_mul(wasm_f32x4_convert_i32x4(left), scale));
-        wasm_v128_store(gRight + i, wasm_f32x4_mul(wasm_f32x4_convert_i32x4(right), scale));
-    }
-    for (; i < n; ++i) {
-        gLeft[i] = float(gQuantum[2 * i]) * kSampleScale;
-        gRight[i] = float(gQuantum[2 * i + 1]) * kSampleScale;
-    }
-    return open ? 1 : 0;
+    return audio::detail::WorkletOutput::RenderQuantum(gLeft, gRight, n, nowMs) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE float* orvex_quantum_left() {
     return gLeft;

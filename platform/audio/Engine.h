@@ -91,9 +91,13 @@ private:
     Engine();
     Channel* Find(DWORD handle) const;
     void ReapFreed();
-    void MixLocked(int16_t* out, size_t frames);
+    void MixLocked(size_t frames);
     uint64_t HeardOutputFrame() const;
+    bool BeginDeviceBlock();
+    // The default device's render callback, in the sample form its output takes (the one its
+    // RenderFn names is the one it is given).
     static void RenderDevice(void* self, int16_t* out, size_t frames);
+    static void RenderDevice(void* self, float* left, float* right, size_t frames);
     void ReleasePlayedPages();
     // A real device's own thread mixes, so another one lets go of the played pages.
     void StartPageRelease();

@@ -10,8 +10,9 @@
 
 namespace audio::detail {
 
-// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held.
-void Engine::MixLocked(int16_t* out, size_t frames) {
+// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held; leaves the block
+// in mix_ for the caller to convert.
+void Engine::MixLocked(size_t frames) {
     std::fill(mix_.begin(), mix_.begin() + long(2 * frames), 0.0f);
     const bool keepMarks = device_ == Device::Default;
     mixing_ = true;
@@ -24,7 +25,6 @@ void Engine::MixLocked(int16_t* out, size_t frames) {
     }
     mixing_ = false;
     std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
-    ToSamples(mix_.data(), out, 2 * frames);
     mixedFrames_ += frames;
 }
 
@@ -40,7 +40,8 @@ size_t Engine::RenderOutput(int16_t* out, size_t frames) {
             if (device_ != Device::Offline && device_ != Device::Capture)
                 break;
             capture = device_ == Device::Capture;
-            MixLocked(out + 2 * done, n);
+            MixLocked(n);
+            ToSamples(mix_.data(), out + 2 * done, 2 * n);
         }
         if (capture)
             capture_.Write(out + 2 * done, n);
@@ -50,19 +51,45 @@ size_t Engine::RenderOutput(int16_t* out, size_t frames) {
     return done;
 }
 
+// Mixing thread, with the lock held: whether the default device still plays, noting where and
+// when the block it asks for begins.
+bool Engine::BeginDeviceBlock() {
+    if (device_ != Device::Default)
+        return false;
+    lastBlockStart_ = mixedFrames_;
+    lastBlockTime_ = DefaultOutput::BlockTime();
+    return true;
+}
+
 // SDL's audio thread.
 void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
     Engine& engine = *static_cast<Engine*>(self);
     Lock lock(engine);
-    if (engine.device_ != Device::Default) {
+    if (!engine.BeginDeviceBlock()) {
         std::memset(out, 0, frames * 2 * sizeof(int16_t));
         return;
     }
-    engine.lastBlockStart_ = engine.mixedFrames_;
-    engine.lastBlockTime_ = DefaultOutput::BlockTime();
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(frames - done, kMaxBlockFrames);
-        engine.MixLocked(out + 2 * done, n);
+        engine.MixLocked(n);
+        ToSamples(engine.mix_.data(), out + 2 * done, 2 * n);
+        done += n;
+    }
+}
+
+// The page's worklet, whose output takes a plane of floats a channel.
+void Engine::RenderDevice(void* self, float* left, float* right, size_t frames) {
+    Engine& engine = *static_cast<Engine*>(self);
+    Lock lock(engine);
+    if (!engine.BeginDeviceBlock()) {
+        std::memset(left, 0, frames * sizeof(float));
+        std::memset(right, 0, frames * sizeof(float));
+        return;
+    }
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, kMaxBlockFrames);
+        engine.MixLocked(n);
+        ToPlanes(engine.mix_.data(), left + done, right + done, n);
         done += n;
     }
 }

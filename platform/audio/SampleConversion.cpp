@@ -47,4 +47,35 @@ void ToSamples(const float* in, int16_t* out, size_t count) {
         out[i] = ToSample(in[i]);
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
+void ToPlanes(const float* mix, float* left, float* right, size_t frames) {
+    // A power of two: the product is the quotient, exactly.
+    constexpr float kScale = 1.0f / 32768.0f;
+    size_t i = 0;
+#if defined(__wasm_simd128__)
+    // Four frames at a time, rounded as in ToSamples but kept as floats: past the bias a
+    // clipped sample is a whole number, and taking the bias away again is exact.
+    const v128_t lowest = wasm_f32x4_splat(-32768.0f);
+    const v128_t highest = wasm_f32x4_splat(32767.0f);
+    const v128_t bias = wasm_f32x4_splat(kRoundingBias);
+    const v128_t scale = wasm_f32x4_splat(kScale);
+    for (; i + 4 <= frames; i += 4) {
+        v128_t whole[2];
+        for (int k = 0; k < 2; ++k) {
+            const v128_t clipped = wasm_f32x4_pmin(
+                highest, wasm_f32x4_pmax(lowest, wasm_v128_load(mix + 2 * i + 4 * k)));
+            whole[k] = wasm_f32x4_sub(wasm_f32x4_add(clipped, bias), bias);
+        }
+        wasm_v128_store(left + i,
+                        wasm_f32x4_mul(wasm_i32x4_shuffle(whole[0], whole[1], 0, 2, 4, 6), scale));
+        wasm_v128_store(right + i,
+                        wasm_f32x4_mul(wasm_i32x4_shuffle(whole[0], whole[1], 1, 3, 5, 7), scale));
+    }
+#endif
+    for (; i < frames; ++i) {
+        left[i] = float(ToSample(mix[2 * i])) * kScale;
+        right[i] = float(ToSample(mix[2 * i + 1])) * kScale;
+    }
+}
+
 } // namespace audio::detail

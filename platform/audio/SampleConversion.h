@@ -21,4 +21,10 @@ inline int16_t ToSample(float x) {
 // ToSample over `count` samples, several at a time where the processor can.
 void ToSamples(const float* in, int16_t* out, size_t count);
 
+// Mixing thread: no allocation, no I/O, no waiting.
+// `frames` stereo frames of a mix into two planes of floats for an output that takes them:
+// each sample rounded and clipped as ToSample does it and divided by 32768, so that the
+// planes hold exactly the values a 16-bit output holds.
+void ToPlanes(const float* mix, float* left, float* right, size_t frames);
+
 } // namespace audio::detail

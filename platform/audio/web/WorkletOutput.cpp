@@ -6,7 +6,6 @@ namespace audio::detail {
 namespace {
 
 constexpr uint32_t kFallbackRate = 44100;
-constexpr int kStereo = 2;
 
 // The one open device. Single-threaded: the worklet's process() and the engine's calls never
 // run at the same time.
@@ -51,17 +50,18 @@ std::chrono::steady_clock::time_point WorkletOutput::BlockTime() {
 }
 
 // Worklet thread: no allocation, no I/O, no waiting.
-bool WorkletOutput::RenderQuantum(int16_t* out, size_t frames, double nowMs) {
+bool WorkletOutput::RenderQuantum(float* left, float* right, size_t frames, double nowMs) {
     if (frames > kQuantumFrames)
         frames = kQuantumFrames;
     if (!gDevice.started) {
-        std::memset(out, 0, frames * kStereo * sizeof(int16_t));
+        std::memset(left, 0, frames * sizeof(float));
+        std::memset(right, 0, frames * sizeof(float));
         return false;
     }
     // What the module's steady clock gives for that reading: its milliseconds in nanoseconds.
     gBlockTime = std::chrono::steady_clock::time_point(
         std::chrono::nanoseconds(int64_t(nowMs) * int64_t(1000000)));
-    gDevice.render(gDevice.user, out, frames);
+    gDevice.render(gDevice.user, left, right, frames);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace audio::detail {
 // The default output device in the browser: the page's AudioWorklet. The module runs inside the
 // worklet's global scope, so the worklet's thread is the mixing thread: every process() call
 // asks for one render quantum (128 frames) through RenderQuantum, which runs the engine's
-// render callback straight into the caller's buffer. Nothing is allocated, locked against
+// render callback straight into the caller's two planes of floats, the form the worklet's
+// outputs take (no 16-bit block between mix and planes). Nothing is allocated, locked against
 // another thread or waited on there: the build has no threads, and the control's own calls
 // (messages from the page, timer ticks) run on the same thread between two process() calls.
 //
@@ -22,7 +23,7 @@ namespace audio::detail {
 // The device runs at the audio context's rate, told once by SetContextRate before BASS_Init.
 class WorkletOutput {
 public:
-    using RenderFn = void (*)(void* user, int16_t* out, size_t frames);
+    using RenderFn = void (*)(void* user, float* left, float* right, size_t frames);
     static constexpr uint32_t kQuantumFrames = 128;
 
     WorkletOutput() = default;
@@ -45,9 +46,10 @@ public:
     // The audio context's sample rate; the device's rate from the next Open on.
     static void SetContextRate(uint32_t rate);
     // Worklet thread: no allocation, no I/O, no waiting. Mixes `frames` stereo frames (at most
-    // one quantum) into `out`, asked for at `nowMs` on the module's clock (whole milliseconds,
-    // as the worklet reads it); returns false, leaving silence, while no device is open.
-    static bool RenderQuantum(int16_t* out, size_t frames, double nowMs);
+    // one quantum) into `left` and `right`, asked for at `nowMs` on the module's clock (whole
+    // milliseconds, as the worklet reads it); returns false, leaving silence, while no device
+    // is open.
+    static bool RenderQuantum(float* left, float* right, size_t frames, double nowMs);
 
 private:
     uint32_t rate_ = 0;

@@ -1,4 +1,5 @@
-// The mixer's conversion to 16 bits, several samples at a time, against its one-sample form.
+// The mixer's conversions, to 16 bits and to planes of floats, several samples at a time,
+// against the one-sample form.
 #include "platform/audio/SampleConversion.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace audiotest {
 namespace {
 
+using audio::detail::ToPlanes;
 using audio::detail::ToSample;
 using audio::detail::ToSamples;
 
@@ -26,6 +28,22 @@ void ExpectSameAsScalar(const std::vector<float>& values) {
         }
         for (size_t i = 0; i < values.size(); ++i)
             ASSERT_EQ(wide[i], ToSample(values[i])) << "value " << values[i] << ", run " << run;
+    }
+    // As stereo frames split into planes: each the 16-bit sample over 32768, bit for bit.
+    std::vector<float> left(values.size() / 2), right(values.size() / 2);
+    for (size_t run = 1; run <= 9; ++run) {
+        for (size_t at = 0; at < left.size(); at += run) {
+            const size_t n = std::min(run, left.size() - at);
+            ToPlanes(values.data() + 2 * at, left.data() + at, right.data() + at, n);
+        }
+        for (size_t i = 0; i < left.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(left[i]),
+                      std::bit_cast<uint32_t>(ToSample(values[2 * i]) / 32768.0f))
+                << "value " << values[2 * i] << ", run " << run;
+            ASSERT_EQ(std::bit_cast<uint32_t>(right[i]),
+                      std::bit_cast<uint32_t>(ToSample(values[2 * i + 1]) / 32768.0f))
+                << "value " << values[2 * i + 1] << ", run " << run;
+        }
     }
 }
 
