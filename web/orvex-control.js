@@ -62,7 +62,10 @@
     page.boot = (async () => {
       const response = await fetch(new URL("orvex.wasm", base));
       if (!response.ok) throw new Error("orvex.wasm: " + response.status);
-      page.wasm = await response.arrayBuffer();
+      // Compiled once, here: every worklet (the page's output and each render's) instantiates
+      // this module, so a render starts with the code the engine already runs on, not with
+      // its own compilation of the bytes.
+      page.wasm = await WebAssembly.compile(await response.arrayBuffer());
       page.ctx = new AudioContext({ sampleRate: kRate });
       await page.ctx.audioWorklet.addModule(new URL("orvex.js", base));
       let started;

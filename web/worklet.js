@@ -45,7 +45,7 @@ if (typeof registerProcessor === "function") {
       OrvexModule({
         noInitialRun: true,
         instantiateWasm: (imports, receive) => {
-          WebAssembly.instantiate(o.wasm, imports).then((r) => receive(r.instance, r.module));
+          WebAssembly.instantiate(o.wasm, imports).then((instance) => receive(instance, o.wasm));
           return {};
         },
         print: (t) => this.port.postMessage({ op: "log", text: t }),
