@@ -28,6 +28,7 @@
   const kFirstCode = 0;
   const kCodes = 256;
   const kNeedGesture = "Click or press a key to start the sound.";
+  const kStartMs = 30000; // the longest a render's worklet may take to start
   const base = new URL(".", document.currentScript.src);
 
   // The page's one module, audio context and output node, shared by every element.
@@ -68,14 +69,14 @@
       page.wasm = await WebAssembly.compile(await response.arrayBuffer());
       page.ctx = new AudioContext({ sampleRate: kRate });
       await page.ctx.audioWorklet.addModule(new URL("orvex.js", base));
-      let started;
-      const ready = new Promise((resolve) => (started = resolve));
+      let started, failed;
+      const ready = new Promise((resolve, reject) => ((started = resolve), (failed = reject)));
       page.node = new AudioWorkletNode(page.ctx, "orvex-output", {
         numberOfInputs: 0,
         outputChannelCount: [2],
         processorOptions: { wasm: page.wasm, setting: localStorage.getItem(kSettingKey) },
       });
-      page.node.port.onmessage = (e) => receive(e.data, started);
+      page.node.port.onmessage = (e) => receive(e.data, started, failed);
       page.node.connect(page.ctx.destination);
       page.iface = await ready;
       definePropertiesAndMethods(page.iface);
@@ -91,11 +92,14 @@
     return page.boot;
   }
 
-  function receive(msg, started) {
+  function receive(msg, started, failed) {
     const el = page.elements.get(msg.id);
     switch (msg.op) {
       case "ready":
         started(msg.iface);
+        break;
+      case "failed":
+        failed(new Error(msg.text));
         break;
       case "reply": {
         const resolve = page.replies.get(msg.seq);
@@ -442,16 +446,20 @@
       processorOptions: { wasm: page.wasm, snapshot, solo, length },
     });
     let timing = null;
-    let copied;
-    const restored = new Promise((resolve) => (copied = resolve));
+    let copied, failed;
+    const restored = new Promise((resolve, reject) => ((copied = resolve), (failed = reject)));
     node.port.onmessage = (e) => {
       if (e.data.op === "log") console.log("orvex (render):", e.data.text);
+      if (e.data.op === "failed") failed(new Error(e.data.text));
       if (e.data.op === "restored") copied();
       if (e.data.op === "rendered") timing = e.data;
     };
     node.connect(offline.destination);
-    // The copy must stand before the first quantum is asked for.
-    await restored;
+    // The copy must stand before the first quantum is asked for. Chromium keeps a finished
+    // render's worklet for a long while, and after some hundred renders in one page a new one
+    // may never start: the render then fails instead of waiting for ever.
+    const late = setTimeout(() => failed(new Error("the render's worklet did not start")), kStartMs);
+    await restored.finally(() => clearTimeout(late));
     const begin = performance.now();
     const buffer = await offline.startRendering();
     if (withTiming) {

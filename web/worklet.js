@@ -52,7 +52,9 @@ if (typeof registerProcessor === "function") {
         printErr: (t) => this.port.postMessage({ op: "log", text: t }),
       })
         .then((m) => this.start(m, o))
-        .catch((e) => this.port.postMessage({ op: "log", text: `the module did not start: ${e}` }));
+        // The page hears of it instead of waiting for ever (a browser that cannot give the
+        // module its memory, say).
+        .catch((e) => this.port.postMessage({ op: "failed", text: `the module did not start: ${e}` }));
     }
 
     start(m, o) {
