@@ -1,6 +1,7 @@
 // The engine's mixer: every playing channel added into one block and converted to 16 bits, for
-// the offline and capture devices on the caller's thread and for SDL's device on its thread; and
-// the clock that says which output frame is at the speaker.
+// the offline and capture devices on the caller's thread and for SDL's device on its thread (to
+// planes of floats for the page's worklet); and the clock that says which output frame is at
+// the speaker.
 #include "platform/audio/Engine.h"
 #include "platform/audio/SampleConversion.h"
 
