@@ -28,7 +28,6 @@
   const kFirstCode = 0;
   const kCodes = 256;
   const kNeedGesture = "Click or press a key to start the sound.";
-  const kStartMs = 30000; // the longest a render's worklet may take to start
   const base = new URL(".", document.currentScript.src);
 
   // The page's one module, audio context and output node, shared by every element.
@@ -455,11 +454,8 @@
       if (e.data.op === "rendered") timing = e.data;
     };
     node.connect(offline.destination);
-    // The copy must stand before the first quantum is asked for. Chromium keeps a finished
-    // render's worklet for a long while, and after some hundred renders in one page a new one
-    // may never start: the render then fails instead of waiting for ever.
-    const late = setTimeout(() => failed(new Error("the render's worklet did not start")), kStartMs);
-    await restored.finally(() => clearTimeout(late));
+    // The copy must stand before the first quantum is asked for.
+    await restored;
     const begin = performance.now();
     const buffer = await offline.startRendering();
     if (withTiming) {

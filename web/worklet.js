@@ -42,19 +42,24 @@ if (typeof registerProcessor === "function") {
       this.settingText = null;
       this.started = false;
       this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
+      // The page hears of a module that does not start instead of waiting for ever (a browser
+      // that cannot give it its memory, say).
+      const failed = (e) =>
+        this.port.postMessage({ op: "failed", text: `the module did not start: ${e}` });
       OrvexModule({
         noInitialRun: true,
         instantiateWasm: (imports, receive) => {
-          WebAssembly.instantiate(o.wasm, imports).then((instance) => receive(instance, o.wasm));
+          WebAssembly.instantiate(o.wasm, imports).then(
+            (instance) => receive(instance, o.wasm),
+            failed,
+          );
           return {};
         },
         print: (t) => this.port.postMessage({ op: "log", text: t }),
         printErr: (t) => this.port.postMessage({ op: "log", text: t }),
       })
         .then((m) => this.start(m, o))
-        // The page hears of it instead of waiting for ever (a browser that cannot give the
-        // module its memory, say).
-        .catch((e) => this.port.postMessage({ op: "failed", text: `the module did not start: ${e}` }));
+        .catch(failed);
     }
 
     start(m, o) {
