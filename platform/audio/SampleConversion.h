@@ -23,7 +23,7 @@ void ToSamples(const float* in, int16_t* out, size_t count);
 
 // Mixing thread: no allocation, no I/O, no waiting.
 // `frames` stereo frames of a mix into two planes of floats for an output that takes them:
-// each sample rounded and clipped as ToSample does it and divided by 32768, so that the
+// each sample clipped and rounded as ToSample does it and divided by 32768, so that the
 // planes hold exactly the values a 16-bit output holds.
 void ToPlanes(const float* mix, float* left, float* right, size_t frames);
 
