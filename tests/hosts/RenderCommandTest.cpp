@@ -8,6 +8,7 @@
 #include "tests/support/MidiWriter.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TimeCodedSound.h"
 #include "tests/support/WavReader.h"
 #include "tests/support/WavWriter.h"
 
@@ -51,26 +52,6 @@ protected:
         auto data = testsupport::ReadWav(wav);
         EXPECT_TRUE(data.has_value());
         return data.value_or(WavData{});
-    }
-
-    // A sound of `beats` beats of `beatFrames` frames whose every frame tells where it came
-    // from, with its beat map; with `reversed`, its slices play last to first, so that every
-    // jump shows in the output, also where a step ends at the next slice's start.
-    std::string TimeCodedSound(int beats, int64_t beatFrames, bool reversed = false) {
-        const std::string sound = dir_.File("tc.wav");
-        testsupport::WriteWav(sound, {}, testsupport::TimeCode(beats * beatFrames, 2));
-        std::vector<uint32_t> ticks;
-        for (int k = 0; k <= beats; ++k)
-            ticks.push_back(uint32_t(k) * 480);
-        testsupport::WriteFile(dir_.File("tc.xpp"), testsupport::BeatMapFile(ticks));
-        if (reversed) {
-            testsupport::WriteFile(dir_.File("tc.xp2"), testsupport::BeatMapFile(ticks));
-            std::string order = "400"; // no cap below the fastest factor
-            for (int k = beats - 1; k >= 0; --k)
-                order += " " + std::to_string(k);
-            testsupport::WriteFile(dir_.File("tc.xp3"), order);
-        }
-        return sound;
     }
 
     testsupport::TempDir dir_;
@@ -178,7 +159,7 @@ TEST_F(RenderTest, ARampRaisesTheTempoAtSam) {
         {"10/1", [](int n) { return 80.0 + 10.0 * n; }},
         {"5/4:90", [](int n) { return std::min(80.0 + 5.0 * (n / 4), 90.0); }},
     };
-    const std::string sound = TimeCodedSound(kBeats, kBeat, true);
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kBeat, true);
     for (const RampCase& c : cases) {
         SCOPED_TRACE(std::string("--ramp ") + c.ramp);
         const WavData out =
@@ -270,7 +251,7 @@ TEST_F(RenderTest, TheKeyMovesThePitchAndLeavesTheStepsWhereTheyAre) {
 // next slice's start; with it the plain jumps stand, frame for frame.
 TEST_F(RenderTest, ExactPlaysThePlainStepsAndWithoutItSlowStepsRingOn) {
     constexpr int64_t kBeat = 4410;
-    const std::string sound = TimeCodedSound(8, kBeat);
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, 8, kBeat);
     const auto source = testsupport::ReadWav(sound);
     ASSERT_TRUE(source.has_value());
     const WavData exact = RenderWav({sound, "--seconds", "1", "--speed", "1.25", "--exact"});
@@ -289,7 +270,7 @@ TEST_F(RenderTest, ExactPlaysThePlainStepsAndWithoutItSlowStepsRingOn) {
 }
 
 TEST_F(RenderTest, AStartPointPlaysItsBeatFirst) {
-    const std::string sound = TimeCodedSound(16, 2000);
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, 16, 2000);
     const WavData out = RenderWav({sound, "--seconds", "1", "--speed", "1", "--start", "0.5"});
     const std::vector<int64_t> source = SourceFrames(out);
     ASSERT_FALSE(source.empty());

@@ -2,10 +2,10 @@
 
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/support/IsolatedDataHome.h"
-#include "tests/support/MidiWriter.h"
 #include "tests/support/ModuleFile.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TimeCodedSound.h"
 #include "tests/support/WavReader.h"
 #include "tests/support/WavWriter.h"
 
@@ -225,25 +225,6 @@ constexpr int64_t kBeatFrames = 10007;
 constexpr int kBeatRate = 44100;
 constexpr int kBeatPlayMs = 4000;
 
-// A time-code sound of kBeatCycle beats with its beat map; `reversed` adds an xp2 grid and an xp3
-// order that play the slices last to first.
-std::string WriteBeatSound(const testsupport::TempDir& dir, bool reversed) {
-    const std::string sound = dir.File("tc.wav");
-    testsupport::WriteWav(sound, {}, testsupport::TimeCode(kBeatCycle * kBeatFrames, 2));
-    std::vector<uint32_t> ticks;
-    for (int b = 0; b <= kBeatCycle; ++b)
-        ticks.push_back(uint32_t(b) * 480);
-    testsupport::WriteFile(dir.File("tc.xpp"), testsupport::BeatMapFile(ticks));
-    if (reversed) {
-        testsupport::WriteFile(dir.File("tc.xp2"), testsupport::BeatMapFile(ticks));
-        std::string order = "400";
-        for (int b = kBeatCycle - 1; b >= 0; --b)
-            order += " " + std::to_string(b);
-        testsupport::WriteFile(dir.File("tc.xp3"), order);
-    }
-    return sound;
-}
-
 // Plays the sound for kBeatPlayMs with Beat events on, recording into `wav`; `shaping` sets
 // properties before the load.
 std::string BeatScript(const std::string& sound, const std::string& wav, const std::string& speed,
@@ -312,7 +293,8 @@ TEST_F(ScriptRunnerTest, BeatEventsTellEachBeatWhenItsSliceStarts) {
     for (const BeatCase& k : cases) {
         SCOPED_TRACE(k.name);
         testsupport::TempDir dir;
-        const std::string sound = WriteBeatSound(dir, k.reversed);
+        const std::string sound =
+            testsupport::WriteTimeCodedSound(dir, kBeatCycle, kBeatFrames, k.reversed);
         const std::string wav = dir.File("out.wav");
         const Result r = Run(BeatScript(sound, wav, k.speed));
         ASSERT_EQ(r.failures, 0) << r.err;
@@ -341,7 +323,7 @@ TEST_F(ScriptRunnerTest, BeatEventsKeepToTheStepsUnderAKeyAndTails) {
     for (const ShapedBeatCase& k : cases) {
         SCOPED_TRACE(k.name);
         testsupport::TempDir dir;
-        const std::string sound = WriteBeatSound(dir, false);
+        const std::string sound = testsupport::WriteTimeCodedSound(dir, kBeatCycle, kBeatFrames);
         const std::string plain = dir.File("plain.wav");
         const Result measured = Run(BeatScript(sound, plain, k.speed));
         ASSERT_EQ(measured.failures, 0) << measured.err;
