@@ -36,20 +36,33 @@ FileDescriptor CreateNamed(const std::string& temporary) {
     return file;
 }
 
-// Gives an unnamed file a name. Linking by descriptor needs a privilege; through /proc it
-// needs only the folder's write permission.
-int Name(int fd, const std::string& name) {
+// Gives an unnamed file a name; `ours`: one of this process's temporaries, which may be left
+// by an earlier process of the same id. Linking by descriptor needs a privilege; through /proc
+// it needs only the folder's write permission.
+int Name(int fd, const std::string& name, bool ours) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return 0;
         if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
             return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-        // Left by an earlier process with this id.
-        if (errno != EEXIST || ::unlink(name.c_str()) != 0)
+        if (!ours || errno != EEXIST || ::unlink(name.c_str()) != 0)
             break;
     }
     return errno;
+}
+
+// Renames `from` to `to` unless `to` exists; false with errno set otherwise.
+bool RenameUnlessTaken(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without that rename: a hard link also refuses an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 } // namespace
@@ -108,21 +121,27 @@ bool PendingFile::TakeOwnerAndMode() {
     return ::fchmod(file_.Get(), existing_.st_mode & 07777) == 0;
 }
 
-int PendingFile::Commit(bool sync) {
-    const int error = PutInPlace(sync);
+int PendingFile::Commit(bool sync, bool keepExisting) {
+    const int error = PutInPlace(sync, keepExisting);
     if (error != 0)
         Discard();
     return error;
 }
 
-int PendingFile::PutInPlace(bool sync) {
+int PendingFile::PutInPlace(bool sync, bool keepExisting) {
     if (!file_.IsOpen())
         return EBADF;
     if (sync && ::fsync(file_.Get()) != 0)
         return errno;
+    if (keepExisting && temporary_.empty()) {
+        // A link refuses an existing name by itself.
+        if (const int error = Name(file_.Get(), target_, false); error != 0)
+            return error;
+        return ::close(file_.Release()) == 0 ? 0 : errno;
+    }
     if (temporary_.empty()) {
         const std::string temporary = TemporaryOf(target_);
-        if (const int error = Name(file_.Get(), temporary); error != 0)
+        if (const int error = Name(file_.Get(), temporary, true); error != 0)
             return error;
         temporary_ = temporary;
     }
@@ -130,7 +149,8 @@ int PendingFile::PutInPlace(bool sync) {
     if (::close(file_.Release()) != 0)
         return errno;
     // Fails where the folder forbids replacing another user's file (a sticky folder).
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (keepExisting ? !RenameUnlessTaken(temporary_, target_)
+                     : ::rename(temporary_.c_str(), target_.c_str()) != 0)
         return errno;
     temporary_.clear();
     if (sync) {
@@ -140,6 +160,15 @@ int PendingFile::PutInPlace(bool sync) {
             ::fsync(folder.Get());
     }
     return 0;
+}
+
+int WriteWholeFile(const std::string& path, const void* bytes, size_t count) {
+    PendingFile file;
+    if (const int error = file.Open(path); error != 0)
+        return error;
+    if (!WriteAll(file.Descriptor(), bytes, count))
+        return errno != 0 ? errno : EIO;
+    return file.Commit();
 }
 
 void PendingFile::Discard() {

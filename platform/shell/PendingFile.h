@@ -38,15 +38,17 @@ public:
     // Gives the new file the earlier one's owner and mode. False when that is not allowed.
     bool TakeOwnerAndMode();
 
-    // Closes the file (on disk first when `sync`) and puts it in the target's place. Returns 0
-    // or the errno value of the failure, after which nothing is changed and nothing left.
-    int Commit(bool sync = false);
+    // Closes the file (on disk first when `sync`) and puts it in the target's place; with
+    // `keepExisting`, only where nothing has that name (EEXIST otherwise, also for a file that
+    // appeared meanwhile). Returns 0 or the errno value of the failure, after which nothing is
+    // changed and nothing left.
+    int Commit(bool sync = false, bool keepExisting = false);
 
     // Drops what was written.
     void Discard();
 
 private:
-    int PutInPlace(bool sync);
+    int PutInPlace(bool sync, bool keepExisting);
 
     FileDescriptor file_;
     std::string target_;
@@ -54,6 +56,9 @@ private:
     struct stat existing_ {};
     bool exists_ = false;
 };
+
+// Writes `bytes` as the whole content of `path` through a PendingFile. Returns 0 or errno.
+int WriteWholeFile(const std::string& path, const void* bytes, size_t count);
 
 // The file a chain of symbolic links ends at; where the last link dangles, the name it gives.
 // A chain longer than the kernel follows comes back still a link.
