@@ -3,6 +3,7 @@
 #include "control/OrvexCtrl.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace host {
