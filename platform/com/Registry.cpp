@@ -129,17 +129,17 @@ long Store(const std::string& file, const RegistryNode& root) {
     return ERROR_SUCCESS;
 }
 
-// The writers' lock of a store: a file beside it where its folder is ours, else the folder
-// itself, so that nothing is added to a folder another user keeps (a system folder).
-shell::FileDescriptor OpenLock(const std::string& file) {
-    const std::string folder = Folder(file);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid())
-        return shell::FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    shell::CreateFolder(folder);
+bool NamedByVariable() {
+    const char* file = std::getenv("ORVEX_REGISTRY");
+    return file != nullptr && file[0] != '\0';
+}
+
+// The lock file beside a store.
+shell::FileDescriptor OpenLockFile(const std::string& file) {
     const std::string lock = file + ".lock";
     shell::FileDescriptor fd(
         ::open(lock.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, kStoreMode));
+    struct stat info {};
     if (fd.IsOpen() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
         Report(lock, "not a regular file");
         return {};
@@ -149,19 +149,35 @@ shell::FileDescriptor OpenLock(const std::string& file) {
     return fd;
 }
 
-// Holds the writers' lock of one store for as long as it lives.
+// Holds the writers' lock of one store for as long as it lives: a file beside the store in our
+// own data folder; for a store the variable puts elsewhere (a system folder, say), the folder
+// itself, so that nothing is added beside it, unless its file system cannot lock a folder.
 class WriterLock {
 public:
-    explicit WriterLock(const std::string& file) : fd_(OpenLock(file)) {
-        while (fd_.IsOpen() && ::flock(fd_.Get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-                fd_.Close();
+    explicit WriterLock(const std::string& file) {
+        const std::string folder = Folder(file);
+        shell::CreateFolder(folder);
+        if (NamedByVariable()) {
+            fd_ = shell::FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (Lock())
+                return;
+        }
+        fd_ = OpenLockFile(file);
+        if (!Lock())
+            fd_.Close();
     }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
     bool Held() const { return fd_.IsOpen(); }
 
 private:
+    bool Lock() {
+        while (fd_.IsOpen() && ::flock(fd_.Get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        return fd_.IsOpen();
+    }
+
     shell::FileDescriptor fd_;
 };
 

@@ -378,8 +378,14 @@ const RegistryCase kRegistryCases[] = {
      kRegister, "SELFREG_E_TYPELIB (0x80040200)",
      "orvex registry: DIR/registry: not a regular file\n"},
     {"a FIFO for the writers' lock is no lock",
-     [](const fs::path& d) { MakeFifo(d / "registry.lock"); }, kRegister,
-     "SELFREG_E_TYPELIB (0x80040200)", "orvex registry: DIR/registry.lock: not a regular file\n"},
+     [](const fs::path& d) {
+         // The lock file is made only beside the store in the data home.
+         unsetenv("ORVEX_REGISTRY");
+         fs::create_directory(d / "orvex");
+         MakeFifo(d / "orvex/registry.lock");
+     },
+     kRegister, "SELFREG_E_TYPELIB (0x80040200)",
+     "orvex registry: DIR/orvex/registry.lock: not a regular file\n"},
     {"a FIFO named by the store as the module is no module",
      [](const fs::path& d) {
          std::ostringstream ignored;

@@ -191,17 +191,24 @@ TEST_F(RegistryTest, KilledWritersLeaveNoTemporaries) {
     EXPECT_EQ(Get("Bulk\\K199", ""), std::string(1000, 'v'));
 }
 
-// A store whose folder belongs to someone else (a system folder) gets no lock file beside it:
-// the writers lock the folder instead.
-TEST_F(RegistryTest, NoLockFileIsMadeInAFolderThatIsNotOurs) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "making a folder of another owner needs root";
+// A store the variable puts elsewhere (a system folder, say) gets no lock file beside it: the
+// writers lock its folder instead, and still lose no change to each other.
+TEST_F(RegistryTest, NoLockFileIsMadeBesideAStoreTheVariableNames) {
     testsupport::TempDir folder;
-    ASSERT_EQ(::chown(folder.Path().c_str(), 65534, 65534), 0);
     const std::string store = folder.File("registry");
     setenv("ORVEX_REGISTRY", store.c_str(), 1);
-    EXPECT_EQ(Set("A", "", "x"), ERROR_SUCCESS);
-    EXPECT_EQ(Get("A", ""), "x");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([this, w] {
+            for (int v = 0; v < 10; ++v)
+                EXPECT_EQ(Set("Shared", std::to_string(w) + "." + std::to_string(v), "x"),
+                          ERROR_SUCCESS);
+        });
+    for (auto& t : writers)
+        t.join();
+    for (int w = 0; w < 4; ++w)
+        for (int v = 0; v < 10; ++v)
+            EXPECT_EQ(Get("Shared", std::to_string(w) + "." + std::to_string(v)), "x");
     unsetenv("ORVEX_REGISTRY");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
