@@ -18,9 +18,13 @@ constexpr std::string_view kTemporaryInfix = ".tmp";
 // As the C library's fopen creates files: what the umask leaves of read and write for all.
 constexpr mode_t kCreateMode = 0666;
 
+// Whether a named temporary may succeed where an unnamed one failed: not for a folder that is
+// missing, may not be written or is full. EISDIR comes from a kernel without O_TMPFILE,
+// EOPNOTSUPP from a file system without it; others (EINVAL) from file systems that refuse the
+// flag in their own way.
 bool UnnamedUnsupported(int error) {
-    // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
-    return error == EOPNOTSUPP || error == EISDIR;
+    return error != ENOENT && error != ENOTDIR && error != EACCES && error != EPERM &&
+           error != EROFS && error != ENOSPC && error != EDQUOT && error != ELOOP;
 }
 
 std::string TemporaryOf(const std::string& target) {
@@ -54,10 +58,12 @@ int Name(int fd, const std::string& name, bool ours) {
 
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise.
 bool RenameUnlessTaken(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE // not in every C library (the page's has none)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+#endif
     // File systems without that rename: a hard link also refuses an existing name.
     if (::link(from.c_str(), to.c_str()) != 0)
         return false;
