@@ -1,8 +1,7 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 
-#include "hosts/orvex-host/InputFiles.h"
-
 #include "hosts/orvex-host/FieldDump.h"
+#include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/JsonWriter.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/PropertyPage.h"

@@ -1,11 +1,10 @@
 #include "hosts/orvex-host/WindowHost.h"
 
-#include "hosts/orvex-host/VideoDriverCheck.h"
-
 #include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/VideoDriverCheck.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"

@@ -47,7 +47,7 @@ void RemoveStale(const std::string& folderPath, std::string_view prefix, std::st
             name.substr(mark, infix.size()) != infix)
             continue;
         const std::string_view head = name.substr(0, mark);
-        if (prefix.empty() ? (head.size() <= ending.size() ||
+        if (prefix.empty() ? (head.size() < ending.size() ||
                               head.substr(head.size() - ending.size()) != ending)
                            : head != prefix)
             continue;
