@@ -26,6 +26,10 @@ constexpr double kMaxSeconds = 6 * 3600.0;
 // Virtual time moves on in steps this short, so that the host sees every play step (the
 // shortest plays for tens of milliseconds) before it ends, as a ramp needs.
 constexpr uint64_t kChunkMs = 2;
+// Without a ramp nothing is set within a step, and the steps are counted whether or not each
+// was seen: virtual time moves on in steps of the repaint period, which cost the mixing far
+// less. The sound is the same frame for frame, since the engine acts at exact frames.
+constexpr uint64_t kPlainChunkMs = 40;
 // A render that has run this long shows its progress, refreshed at the second interval.
 constexpr auto kProgressAfter = std::chrono::seconds(1);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -175,9 +179,10 @@ int Session::Run() {
     if (status == 0) {
         Play();
         const uint64_t endMs = uint64_t(std::llround(options_.seconds * 1000.0));
+        const uint64_t chunkMs = options_.practice.ramp ? kChunkMs : kPlainChunkMs;
         // A recording that can no longer be written fails now, not hours later.
         while (nowMs_ < endMs && !audio_.RecordingFailed()) {
-            AdvanceTo(std::min(endMs, nowMs_ + kChunkMs));
+            AdvanceTo(std::min(endMs, nowMs_ + chunkMs));
             FollowSteps();
             ShowProgress(false);
         }
