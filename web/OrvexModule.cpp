@@ -240,6 +240,10 @@ EMSCRIPTEN_KEEPALIVE int16_t* orvex_sound_buffer(const char* path, int channels,
                                            size_t(frames));
 }
 
+EMSCRIPTEN_KEEPALIVE int orvex_reads_sound(const char* path) {
+    return path != nullptr && audio::web::ReadsSoundItself(path) ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int orvex_has_sound(const char* path) {
     return path != nullptr && audio::web::HasBrowserSound(path) ? 1 : 0;
 }

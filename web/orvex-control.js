@@ -10,8 +10,8 @@
 //   - every method of _DOrvex is a method with the same name and arguments, returning a Promise
 //     of its result. SetURL first fetches everything a load may open (the companion files, the
 //     sound an xp3 file names, the MP3 when the WAV is missing) into the module's file system,
-//     with the sound decoded by the browser, then loads: `await el.SetURL(u, true, false)` is
-//     0 or -1 as natively;
+//     which reads MP3 and PCM WAV itself (any other sound is decoded by the browser), then
+//     loads: `await el.SetURL(u, true, false)` is 0 or -1 as natively;
 //   - the control's events (Timer) are DOM events of the same name (detail: the arguments),
 //     and a message box is shown on the element and raised as a "message" event
 //     (detail.text);
@@ -333,22 +333,26 @@
         soundPath = stem(path) + "mp3";
         sound = await fetchBytes(soundPath);
       }
-      // The sound lies in the file system as natively (the expansion opens its MP3 there);
-      // the copy goes before decodeAudioData takes the bytes. A WAV that is missing goes from
-      // there too.
+      // The sound lies in the file system as natively (the expansion opens its MP3 there),
+      // handed over without a copy. A WAV that is missing goes from there too.
       const files = soundPath === path ? [] : [{ path, bytes: null }];
-      if (sound) files.push({ path: soundPath, bytes: sound.slice(0) });
-      await request({ op: "files", files }, sound ? [files[files.length - 1].bytes] : []);
+      if (sound) files.push({ path: soundPath, bytes: sound });
+      await request({ op: "files", files }, sound ? [sound] : []);
       if (!sound) return;
+      // MP3 and PCM WAV: the module reads them itself, as the native control does.
+      if ((await request({ op: "reads-sound", path: soundPath })).reads) return;
       // The same file decoded before (by another control of the page, or by this one): the
       // load shares those samples, as two controls share a sound natively.
       if ((await request({ op: "has-sound", path: soundPath })).held) return;
+      // Any other sound is the browser's to decode; its bytes went to the module above.
+      const again = await fetchBytes(soundPath);
       let decoded;
       try {
-        decoded = await page.ctx.decodeAudioData(sound);
+        decoded = again && (await page.ctx.decodeAudioData(again));
       } catch {
-        return; // not a sound the browser knows: the load fails as natively
+        decoded = null;
       }
+      if (!decoded) return; // not a sound the browser knows: the load fails as natively
       const planes = [];
       for (let c = 0; c < decoded.numberOfChannels; ++c)
         planes.push(new Float32Array(decoded.getChannelData(c)));

@@ -129,18 +129,31 @@ if (typeof registerProcessor === "function") {
       else this.withText(String(value), (p) => m._orvex_arg_text(p));
     }
 
+    // Bytes become the file's own contents, not a copy: a sound of hundreds of megabytes lies
+    // in memory once.
     writeFile(path, data) {
       const FS = this.m.FS;
       const slash = path.lastIndexOf("/");
       if (slash > 0) FS.mkdirTree(path.slice(0, slash));
-      FS.writeFile(path, data);
+      if (typeof data === "string") return FS.writeFile(path, data);
+      const stream = FS.open(path, "w");
+      try {
+        FS.write(stream, data, 0, data.length, 0, /* canOwn */ true);
+      } finally {
+        FS.close(stream);
+      }
     }
 
     // Whether the file at `path` holds exactly `bytes`.
     holdsFile(path, bytes) {
       const FS = this.m.FS;
       if (!FS.analyzePath(path).exists || FS.stat(path).size !== bytes.length) return false;
-      const held = FS.readFile(path);
+      // The in-memory file's own bytes where it has them, else a copy.
+      const node = FS.lookupPath(path).node;
+      const held =
+        node.contents instanceof Uint8Array
+          ? node.contents.subarray(0, bytes.length)
+          : FS.readFile(path);
       // Four bytes at a time where both lengths allow, then the rest.
       const words = bytes.length >> 2;
       const a = new Int32Array(held.buffer, held.byteOffset, words);
@@ -219,6 +232,9 @@ if (typeof registerProcessor === "function") {
             } else if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
           }
           reply = {};
+          break;
+        case "reads-sound":
+          reply = { reads: this.withText(msg.path, (p) => m._orvex_reads_sound(p)) === 1 };
           break;
         case "has-sound":
           reply = { held: this.withText(msg.path, (p) => m._orvex_has_sound(p)) === 1 };

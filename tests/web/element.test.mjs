@@ -10,7 +10,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve } from "./server.mjs";
 import { launch } from "./browser.mjs";
-import { beatMapFile, kRate, timeEncodedWav, wavSamples } from "./fixtures.mjs";
+import { beatMapFile, everyValueWav, kRate, timeEncodedWav, wavSamples } from "./fixtures.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../..");
@@ -37,6 +37,15 @@ before(async () => {
   // Four seconds in eight slices, the beat map's last entry at the sound's end.
   timeEncodedWav(join(work, "fixture/tick.wav"), 4 * kRate);
   beatMapFile(join(work, "fixture/tick.xpp"), [0, 480, 960, 1440, 1920, 2400, 2880, 3360, 3840]);
+  // Every 16-bit value once, rising on the left, falling on the right, then again.
+  everyValueWav(join(work, "fixture/every-value.wav"));
+  // The time code as an MP3 with its beat map, for the page and for the native host apart,
+  // each without the WAV.
+  mkdirSync(join(work, "fixture/mp3"));
+  mkdirSync(join(work, "native-mp3"));
+  execFileSync("lame", ["--quiet", "-b", "192", join(work, "fixture/tick.wav"), join(work, "fixture/mp3/take.mp3")]);
+  copyFileSync(join(work, "fixture/tick.xpp"), join(work, "fixture/mp3/take.xpp"));
+  for (const ext of ["mp3", "xpp"]) copyFileSync(join(work, `fixture/mp3/take.${ext}`), join(work, `native-mp3/take.${ext}`));
   writeFileSync(
     join(work, "fixture/page.html"),
     // The element comes from the address's fragment, made by the page itself: a script that
@@ -81,10 +90,12 @@ async function pageWith(markup) {
   return page;
 }
 
-// What the native host records for the same steps, 16-bit stereo frames.
-function nativeRecording(speed, cents, seconds) {
-  const out = join(work, `native-${speed}-${cents}.wav`);
-  const script = join(work, `native-${speed}-${cents}.ors`);
+// What the native host records for the same steps, 16-bit stereo frames, of `sound` (a path;
+// by default the time-coded fixture).
+function nativeRecording(speed, cents, seconds, sound = join(work, "fixture/tick.wav")) {
+  const name = `native-${speed}-${cents}-${sound.replace(/\W/g, "_")}`;
+  const out = join(work, `${name}.wav`);
+  const script = join(work, `${name}.ors`);
   writeFileSync(
     script,
     [
@@ -92,7 +103,7 @@ function nativeRecording(speed, cents, seconds) {
       "call initBass",
       `set propSpeed ${speed}`,
       `set nTransposeCents ${cents}`,
-      `call SetURL "${join(work, "fixture/tick.wav")}" true false`,
+      `call SetURL "${sound}" true false`,
       `record ${out}`,
       "call Play",
       `wait ${seconds * 1000}`,
@@ -101,6 +112,38 @@ function nativeRecording(speed, cents, seconds) {
   );
   execFileSync(host, ["run", script], { stdio: "pipe" });
   return wavSamples(out);
+}
+
+// The page's render of `url` at `speed` and `cents`, `seconds` long, as 16-bit frames.
+async function pageRecording(url, speed, cents, seconds) {
+  const page = await pageWith("<orvex-control></orvex-control>");
+  const rendered = await run(page, async (u, s, c, seconds) => {
+    const el = document.querySelector("orvex-control");
+    const Orvex = customElements.get("orvex-control");
+    await el.initBass();
+    el.propSpeed = s;
+    el.nTransposeCents = c;
+    const loaded = await el.SetURL(u, true, false);
+    await el.Play();
+    // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
+    const quanta = (await Orvex.stats()).blocks;
+    const b = await el.render(seconds);
+    const out = new Int16Array(b.length * 2);
+    const l = b.getChannelData(0);
+    const r = b.getChannelData(1);
+    for (let i = 0; i < b.length; ++i) {
+      out[2 * i] = Math.round(l[i] * 32768);
+      out[2 * i + 1] = Math.round(r[i] * 32768);
+    }
+    return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
+  }, url, speed, cents, seconds);
+  await page.close();
+  return rendered;
+}
+
+function firstDifference(a, b) {
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return i;
+  return -1;
 }
 
 describe("render equals the native recording", () => {
@@ -112,39 +155,51 @@ describe("render equals the native recording", () => {
   ]) {
     test(`speed factor ${speed}, ${cents} cents, 10 s`, async () => {
       const expected = nativeRecording(speed, cents, 10);
-      const page = await pageWith("<orvex-control></orvex-control>");
-      const rendered = await run(page, async (s, c) => {
-        const el = document.querySelector("orvex-control");
-        const Orvex = customElements.get("orvex-control");
-        await el.initBass();
-        el.propSpeed = s;
-        el.nTransposeCents = c;
-        const loaded = await el.SetURL("/fixture/tick.wav", true, false);
-        await el.Play();
-        // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
-        const quanta = (await Orvex.stats()).blocks;
-        const b = await el.render(10);
-        const out = new Int16Array(b.length * 2);
-        const l = b.getChannelData(0);
-        const r = b.getChannelData(1);
-        for (let i = 0; i < b.length; ++i) {
-          out[2 * i] = Math.round(l[i] * 32768);
-          out[2 * i + 1] = Math.round(r[i] * 32768);
-        }
-        return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
-      }, speed, cents);
-      await page.close();
+      const rendered = await pageRecording("/fixture/tick.wav", speed, cents, 10);
       assert.equal(rendered.loaded, 0);
       assert.equal(rendered.quanta, 0, "the page's own output has not run");
       assert.equal(rendered.variable, true, "the beat map was read");
       assert.equal(rendered.samples.length, expected.length);
-      let first = -1;
-      for (let i = 0; i < expected.length && first < 0; ++i)
-        if (rendered.samples[i] !== expected[i]) first = i;
+      const first = firstDifference(rendered.samples, expected);
       assert.equal(first, -1, `first difference at frame ${first >> 1}`);
       assert.ok(expected.some((v) => v !== 0), "the recording is not silence");
     });
   }
+
+  test("a WAV through every 16-bit value is heard as natively", async () => {
+    const expected = nativeRecording(1, 0, 3, join(work, "fixture/every-value.wav"));
+    const rendered = await pageRecording("/fixture/every-value.wav", 1, 0, 3);
+    assert.equal(rendered.loaded, 0);
+    assert.equal(rendered.samples.length, expected.length);
+    const first = firstDifference(rendered.samples, expected);
+    assert.equal(
+      first,
+      -1,
+      `first difference at frame ${first >> 1}: ${rendered.samples[first]} for ${expected[first]}`,
+    );
+    // The recording itself reaches both ends of the range.
+    assert.ok(expected.includes(32767) && expected.includes(-32767), "the loud end is heard");
+  });
+
+  test("an MP3 expanded in the page is heard as natively, but for its synthesis filter's last bit", async () => {
+    // The WAV is missing beside its MP3 in both places: each control expands it itself.
+    const expected = nativeRecording(0.75, 0, 10, join(work, "native-mp3/take.wav"));
+    const rendered = await pageRecording("/fixture/mp3/take.wav", 0.75, 0, 10);
+    assert.equal(rendered.loaded, 0);
+    assert.equal(rendered.variable, true, "the beat map was read");
+    assert.equal(rendered.samples.length, expected.length);
+    // The same frames, the same trimming and slices: one step at most apart, where libmpg123's
+    // assembly and portable synthesis filters round apart (BrowserSounds.h), on a few samples.
+    let apart = 0;
+    for (let i = 0; i < expected.length; ++i) {
+      const d = Math.abs(rendered.samples[i] - expected[i]);
+      assert.ok(d <= 1, `frame ${i >> 1}: ${rendered.samples[i]} for ${expected[i]}`);
+      apart += d;
+    }
+    // About 0.1 % here (AVX natively); the browser's own decoding was 0.4 % apart.
+    assert.ok(apart < expected.length / 400, `${apart} of ${expected.length} samples a step apart`);
+    assert.ok(expected.some((v) => Math.abs(v) > 1000), "the recording is not silence");
+  });
 });
 
 describe("the interface by name", () => {
