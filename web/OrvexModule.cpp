@@ -8,6 +8,7 @@
 #include "control/OrvexCtrl.h"
 #include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
+#include "platform/audio/web/SampleRegions.h"
 #include "platform/audio/web/WorkletOutput.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/web/CanvasGlyphs.h"
@@ -246,6 +247,17 @@ EMSCRIPTEN_KEEPALIVE int orvex_reads_sound(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE int orvex_has_sound(const char* path) {
     return path != nullptr && audio::web::HasBrowserSound(path) ? 1 : 0;
+}
+
+// The sounds' regions of the module's memory for the page's render (SampleRegions.h), as
+// [count, then base, bytes, serial for each], valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint32_t* orvex_sample_regions() {
+    static std::vector<uint32_t> table;
+    const auto& regions = audio::web::SampleRegions();
+    table.assign(1, uint32_t(regions.size()));
+    for (const audio::web::SampleRegion& r : regions)
+        table.insert(table.end(), {uint32_t(r.base), uint32_t(r.bytes), r.serial});
+    return table.data();
 }
 
 // The engine's counts of the sounds it holds and of the loads that shared one, as JSON.

@@ -18,8 +18,8 @@
 //   - a click sets the start point; the element's CSS box is the control's window size;
 //   - sound starts on the first user gesture on the page, and the element says so until then;
 //   - the shared setting (TaalType) is kept in the browser's localStorage;
-//   - `el.render(seconds)` renders what the element would play from its current state, in an
-//     OfflineAudioContext through the same worklet, and resolves to an AudioBuffer.
+//   - `el.render(seconds)` renders what the element would play from its current state, in the
+//     page's worklet (a second instance of the module, kept), and resolves to an AudioBuffer.
 (() => {
   "use strict";
   const kRate = 44100;
@@ -43,6 +43,7 @@
     states: new Map(), // control id -> its first mirror, until the element knows its id
     timers: new Map(), // "id:timer" -> interval
     underruns: 0,
+    lastCopied: 0,
   };
 
   function post(msg, transfer) {
@@ -362,13 +363,13 @@
       );
     }
 
-    // What the element would play from its current state, `seconds` long, rendered in an
-    // OfflineAudioContext by the same worklet on a copy of the page's module.
+    // What the element would play from its current state, `seconds` long: rendered by the
+    // page's worklet, in steps between its quanta, by a second instance of the module kept for
+    // every render (worklet.js), into an AudioBuffer.
     async render(seconds) {
       await this.ready;
-      const snapshot = await request({ op: "snapshot" });
       const length = Math.max(1, Math.round(seconds * kRate));
-      return renderSnapshot(snapshot, length, this._id);
+      return renderInWorklet(length, this._id);
     }
 
     _draw(width, height, pixels) {
@@ -422,6 +423,13 @@
       return renderSnapshot(snapshot, Math.max(1, Math.round(seconds * kRate)), 0, true);
     }
 
+    // The bytes of the page's module and of the render's copy of it (0 before the first
+    // render), and how many the last render copied.
+    static async memory() {
+      await boot();
+      return { ...(await request({ op: "memory" })), copied: page.lastCopied };
+    }
+
     // The output worklet's own count of quanta rendered and of those it was late with.
     static async stats() {
       await boot();
@@ -438,6 +446,34 @@
     static get underruns() {
       return page.underruns;
     }
+  }
+
+  // Renders one at a time, each in steps of this many frames: a step at 16 controls takes about
+  // a millisecond of the worklet's thread, well inside one quantum of the page's own output.
+  const kRenderStep = 8192;
+  let rendering = Promise.resolve();
+
+  function renderInWorklet(length, solo) {
+    const run = async () => {
+      const started = await request({ op: "render-start", solo, length });
+      if (!started.ok) throw new Error(started.error);
+      page.lastCopied = started.copied;
+      const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: kRate });
+      for (let at = 0; at < length; ) {
+        const { left, right } = await request({
+          op: "render-step",
+          frames: Math.min(kRenderStep, length - at),
+        });
+        if (left.length === 0) throw new Error("render: the worklet rendered nothing");
+        buffer.copyToChannel(left, 0, at);
+        buffer.copyToChannel(right, 1, at);
+        at += left.length;
+      }
+      return buffer;
+    };
+    const result = rendering.then(run, run);
+    rendering = result.catch(() => {});
+    return result;
   }
 
   async function renderSnapshot(snapshot, length, solo, withTiming) {

@@ -12,10 +12,13 @@
 // on anything. The price is that the page sees its controls through messages: properties are
 // mirrored and methods answer with a Promise.
 //
-// With processorOptions.snapshot the processor is a copy of the page's module at one moment
-// (for render() in an OfflineAudioContext): it restores that memory and only renders.
+// An element's render() runs here too, in a second instance of the module kept for every
+// render of the page (see "render-start"). With processorOptions.snapshot the processor is a
+// copy of the page's module at one moment, in an OfflineAudioContext of its own: the benchmark
+// of the worklet in an audio graph (renderPage), not for renders a page makes often.
 if (typeof registerProcessor === "function") {
   const kQuantum = 128;
+  const quiet = () => {};
   // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
   // process() call it reads the moment the call began, which process() takes anyway and hands
   // to the mixer with the quantum (the engine notes the time of every block it mixes): one
@@ -41,6 +44,10 @@ if (typeof registerProcessor === "function") {
       this.settingPath = "";
       this.settingText = null;
       this.started = false;
+      this.wasm = o.wasm;
+      this.renderer = null; // the render's instance, once made
+      this.renderLeft = 0;
+      this.copiedRegions = new Set();
       this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
       // The page hears of a module that does not start instead of waiting for ever (a browser
       // that cannot give it its memory, say).
@@ -180,6 +187,128 @@ if (typeof registerProcessor === "function") {
       if (msg.seq !== undefined) this.port.postMessage({ op: "reply", seq: msg.seq, value: reply });
     }
 
+    // The render's instance of the module: made at the first render, then kept, so that a page
+    // may render as often as it likes with one more module's memory at most. Its calls out
+    // (timers, events, paints) go nowhere: only its mix is wanted.
+    rendererModule() {
+      if (this.renderer) return this.renderer;
+      this.renderer = new Promise((resolve, reject) => {
+        OrvexModule({
+          noInitialRun: true,
+          instantiateWasm: (imports, receive) => {
+            WebAssembly.instantiate(this.wasm, imports).then(
+              (instance) => receive(instance, this.wasm),
+              reject,
+            );
+            return {};
+          },
+          print: quiet,
+          printErr: quiet,
+        }).then((r) => {
+          r.orvexHost = { timer: quiet, message: quiet, event: quiet, invalidate: quiet, face: quiet };
+          resolve(r);
+        }, reject);
+      });
+      // One that did not start is tried again at the next render.
+      this.renderer.catch(() => (this.renderer = null));
+      return this.renderer;
+    }
+
+    // The sounds' regions of a module's memory, each as "base:bytes:serial".
+    sampleRegions(mod) {
+      const table = mod._orvex_sample_regions() >> 2;
+      const words = mod.HEAPU32;
+      const regions = [];
+      for (let i = 0; i < words[table]; ++i) {
+        const [base, bytes, serial] = words.subarray(table + 1 + 3 * i, table + 4 + 3 * i);
+        regions.push({ base, bytes, key: `${base}:${bytes}:${serial}` });
+      }
+      return regions;
+    }
+
+    // The page's module as it stands, into the render's instance: everything but the sounds
+    // that instance already holds (their samples never change in place, SampleRegions.h), so a
+    // render copies the controls and the engine, not a 200 MB sound again.
+    copyInto(r) {
+      const live = this.m.HEAPU8;
+      if (r.HEAPU8.length < live.length) {
+        // The memory grows only through the allocator (which keeps the views up to date);
+        // what it hands out here is overwritten by the copy anyway.
+        const wanted = live.length;
+        while (r.HEAPU8.length < wanted)
+          if (!r._malloc(wanted - r.HEAPU8.length + 65536))
+            throw new Error(
+              `render: the page's module holds ${wanted} bytes, and a render needs as many ` +
+                `again for its copy, which the browser does not give (the copy has ` +
+                `${r.HEAPU8.length})`,
+            );
+      }
+      // Still held: what the last copy brought that the render's own run has not let go.
+      const kept = new Set(this.sampleRegions(r).map((region) => region.key));
+      const regions = this.sampleRegions(this.m);
+      const skipped = regions
+        .filter((region) => this.copiedRegions.has(region.key) && kept.has(region.key))
+        .sort((a, b) => a.base - b.base);
+      const to = r.HEAPU8;
+      let at = 0;
+      for (const region of skipped) {
+        to.set(live.subarray(at, region.base), at);
+        at = region.base + region.bytes;
+      }
+      to.set(live.subarray(at), at);
+      this.copiedRegions = new Set(regions.map((region) => region.key));
+      return live.length - skipped.reduce((sum, region) => sum + region.bytes, 0);
+    }
+
+    // A render's start: the page's module copied into the render's instance, every control but
+    // `solo` (when given) paused there. Answers { ok, copied } itself, once the instance exists.
+    startRender(msg) {
+      const answer = (value) => this.port.postMessage({ op: "reply", seq: msg.seq, value });
+      this.rendererModule().then(
+        (r) => {
+          try {
+            const copied = this.copyInto(r);
+            if (msg.solo) r._orvex_solo(msg.solo);
+            this.renderLeft = msg.length;
+            answer({ ok: true, copied });
+          } catch (e) {
+            this.renderLeft = 0;
+            answer({ ok: false, error: String(e.message || e) });
+          }
+        },
+        (e) => answer({ ok: false, error: `the render's module did not start: ${e}` }),
+      );
+    }
+
+    // The next `frames` of the render (at most what is left), as two planes of floats.
+    renderStep(msg) {
+      const frames = Math.max(0, Math.min(msg.frames, this.renderLeft));
+      const left = new Float32Array(frames);
+      const right = new Float32Array(frames);
+      this.renderer.then((r) => {
+        let l = null;
+        let rr = null;
+        const begin = Date.now();
+        clock.blockMs = begin;
+        clock.inBlock = true;
+        for (let at = 0; at < frames; at += kQuantum) {
+          const n = Math.min(kQuantum, frames - at);
+          r._orvex_render_quantum(n, begin);
+          // Views made again whenever the instance's memory grew.
+          if (!l || l.length === 0) {
+            l = new Float32Array(r.HEAPF32.buffer, r._orvex_quantum_left(), kQuantum);
+            rr = new Float32Array(r.HEAPF32.buffer, r._orvex_quantum_right(), kQuantum);
+          }
+          left.set(n === kQuantum ? l : l.subarray(0, n), at);
+          right.set(n === kQuantum ? rr : rr.subarray(0, n), at);
+        }
+        clock.inBlock = false;
+        this.renderLeft -= frames;
+        const value = { left, right, ms: Date.now() - begin };
+        this.port.postMessage({ op: "reply", seq: msg.seq, value }, [left.buffer, right.buffer]);
+      });
+    }
+
     act(msg) {
       const m = this.m;
       let reply = null;
@@ -272,6 +401,25 @@ if (typeof registerProcessor === "function") {
           m._free(coverage);
           break;
         }
+        case "render-start":
+          this.startRender(msg);
+          return undefined;
+        case "render-step":
+          this.renderStep(msg);
+          return undefined;
+        case "memory":
+          reply = { module: m.HEAPU8.length, render: 0 };
+          if (!this.renderer) break;
+          this.renderer.then(
+            (r) =>
+              this.port.postMessage({
+                op: "reply",
+                seq: msg.seq,
+                value: { ...reply, render: r.HEAPU8.length },
+              }),
+            () => this.port.postMessage({ op: "reply", seq: msg.seq, value: reply }),
+          );
+          return undefined;
         case "snapshot": {
           const copy = m.HEAPU8.slice();
           this.port.postMessage({ op: "reply", seq: msg.seq, value: copy.buffer }, [copy.buffer]);

@@ -141,6 +141,21 @@ async function pageRecording(url, speed, cents, seconds) {
   return rendered;
 }
 
+// The resident memory of the browser and every process under it, in bytes.
+function browserMemory() {
+  const rows = execFileSync("ps", ["-eo", "pid=,ppid=,rss="], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const ours = new Set([chromium.browser.process().pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, ppid] of rows)
+      if (ours.has(ppid) && !ours.has(pid)) grew = ours.add(pid) !== null;
+  }
+  return rows.filter(([pid]) => ours.has(pid)).reduce((sum, [, , rss]) => sum + rss * 1024, 0);
+}
+
 function firstDifference(a, b) {
   for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return i;
   return -1;
@@ -358,9 +373,43 @@ describe("the element on the page", () => {
     assert.equal(second.sounds.liveSounds, first.sounds.liveSounds, "the second took the first's sound");
     assert.equal(second.sounds.sharedLoads, first.sounds.sharedLoads + 1);
     assert.deepEqual(second.left, first.left);
-    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds + 1, "the changed file is new");
+    // The second control let go of the tick sound, which no one holds now, and holds the changed
+    // file as a sound of its own beside the first control's old one.
+    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds, "the changed file is new");
     assert.equal(after.sounds.sharedLoads, before.sounds.sharedLoads);
     assert.deepEqual(after.left, before.left.map((v) => (v === 0 ? 0 : -v)));
+  });
+
+  test("renders of a large sound copy the controls, not the sound, and the browser's memory stays bounded", async () => {
+    // Six minutes of stereo: 63 MB of samples, which each render copied whole before.
+    const large = join(work, "fixture/large.wav");
+    timeEncodedWav(large, 360 * kRate);
+    const soundBytes = 360 * kRate * 4;
+    const page = await pageWith("<orvex-control></orvex-control>");
+    const rendered = (count) =>
+      run(page, async (n) => {
+        const el = document.querySelector("orvex-control");
+        let heard = 0;
+        for (let i = 0; i < n; ++i) heard += (await el.render(1)).getChannelData(0)[1000] !== 0;
+        return { heard, memory: await customElements.get("orvex-control").memory() };
+      }, count);
+    await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      if ((await el.SetURL("/fixture/large.wav", true, false)) !== 0) throw new Error("no load");
+      await el.Play();
+    });
+    const first = await rendered(1);
+    const before = browserMemory();
+    const later = await rendered(19);
+    const after = browserMemory();
+    await page.close();
+    assert.equal(first.heard + later.heard, 20, "every render heard the sound");
+    assert.ok(first.memory.module > soundBytes, `module of ${first.memory.module} bytes`);
+    assert.ok(later.memory.render <= later.memory.module + (1 << 20), JSON.stringify(later.memory));
+    assert.ok(later.memory.copied < soundBytes / 4, `a render copied ${later.memory.copied} bytes`);
+    // Whatever the collector has not taken yet: far less than one more copy of the sound.
+    assert.ok(after - before < soundBytes / 2, `the browser grew by ${after - before} bytes`);
   });
 
   test("a click moves the start line", async () => {
