@@ -236,6 +236,55 @@
     }
   }
 
+  // A sound of hundreds of megabytes goes to the module's file system as it arrives, in parts
+  // of this many bytes, so that the page's thread never holds it whole (a response read whole
+  // keeps that thread some 170 ms for 200 MB) and the worklet lays each part in place.
+  const kPartBytes = 4 << 20;
+
+  // Fetches `url` into the module's file system at that path; false (nothing changed) when it
+  // cannot be fetched.
+  async function streamFile(url) {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch {
+      return false;
+    }
+    if (!response.ok || !response.body) return false;
+    const size = Number(response.headers.get("Content-Length")) || 0;
+    post({ op: "file-begin", path: url, size });
+    const reader = response.body.getReader();
+    let parts = [];
+    let bytes = 0;
+    const send = () => {
+      if (bytes === 0) return;
+      const part = new Uint8Array(bytes);
+      let at = 0;
+      for (const p of parts) {
+        part.set(p, at);
+        at += p.length;
+      }
+      post({ op: "file-part", path: url, bytes: part }, [part.buffer]);
+      parts = [];
+      bytes = 0;
+    };
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        bytes += value.length;
+        if (bytes >= kPartBytes) send();
+      }
+      send();
+    } catch {
+      post({ op: "file-abort", path: url });
+      return false;
+    }
+    await request({ op: "file-end", path: url });
+    return true;
+  }
+
   function stem(path) {
     return path.slice(0, Math.max(0, path.length - 3));
   }
@@ -327,18 +376,15 @@
         bytes.filter(Boolean),
       );
       const { path } = await request({ op: "streamed", url });
-      let sound = await fetchBytes(path);
       let soundPath = path;
+      let sound = await streamFile(path);
       if (!sound) {
-        // The WAV is missing: its MP3 is decoded, and the load expands it as natively.
+        // The WAV is missing: the load expands its MP3 as natively.
         soundPath = stem(path) + "mp3";
-        sound = await fetchBytes(soundPath);
+        sound = await streamFile(soundPath);
       }
-      // The sound lies in the file system as natively (the expansion opens its MP3 there),
-      // handed over without a copy. A WAV that is missing goes from there too.
-      const files = soundPath === path ? [] : [{ path, bytes: null }];
-      if (sound) files.push({ path: soundPath, bytes: sound });
-      await request({ op: "files", files }, sound ? [sound] : []);
+      // A WAV that is missing goes from the file system too.
+      if (soundPath !== path) await request({ op: "files", files: [{ path, bytes: null }] });
       if (!sound) return;
       // MP3 and PCM WAV: the module reads them itself, as the native control does.
       if ((await request({ op: "reads-sound", path: soundPath })).reads) return;

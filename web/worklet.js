@@ -48,6 +48,7 @@ if (typeof registerProcessor === "function") {
       this.renderer = null; // the render's instance, once made
       this.renderLeft = 0;
       this.copiedRegions = new Set();
+      this.arriving = new Map(); // path -> a file the page is sending in parts
       this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
       // The page hears of a module that does not start instead of waiting for ever (a browser
       // that cannot give it its memory, say).
@@ -149,6 +150,17 @@ if (typeof registerProcessor === "function") {
       } finally {
         FS.close(stream);
       }
+    }
+
+    // `bytes` (a Uint8Array, or null for no file) at `path`. A file that arrives as it already
+    // lies keeps its identity, so that what was loaded from it (the sound a first control
+    // decoded) serves the next load too; one that changed is a new file, whatever the clock's
+    // resolution.
+    placeFile(path, bytes) {
+      const FS = this.m.FS;
+      if (bytes && this.holdsFile(path, bytes)) return;
+      if (FS.analyzePath(path).exists) FS.unlink(path);
+      if (bytes) this.writeFile(path, bytes);
     }
 
     // Whether the file at `path` holds exactly `bytes`.
@@ -349,19 +361,52 @@ if (typeof registerProcessor === "function") {
           m._orvex_resize(msg.id, msg.width, msg.height);
           break;
         case "files":
-          for (const f of msg.files) {
-            if (f.bytes) {
-              // A file that arrives as it already lies keeps its identity, so that what was
-              // loaded from it (the sound a first control decoded) serves the next load too;
-              // one that changed is a new file, whatever the clock's resolution.
-              const bytes = new Uint8Array(f.bytes);
-              if (this.holdsFile(f.path, bytes)) continue;
-              if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
-              this.writeFile(f.path, bytes);
-            } else if (m.FS.analyzePath(f.path).exists) m.FS.unlink(f.path);
-          }
+          for (const f of msg.files) this.placeFile(f.path, f.bytes && new Uint8Array(f.bytes));
           reply = {};
           break;
+        case "file-begin":
+          // Laid in place as the parts come when the page knows the size, else joined at the end.
+          this.arriving.set(msg.path, {
+            whole: msg.size > 0 ? new Uint8Array(msg.size) : null,
+            parts: [],
+            at: 0,
+          });
+          break;
+        case "file-part": {
+          const file = this.arriving.get(msg.path);
+          if (!file) break;
+          const bytes = msg.bytes;
+          if (file.whole && file.at + bytes.length <= file.whole.length) file.whole.set(bytes, file.at);
+          else file.parts.push(bytes);
+          file.at += bytes.length;
+          break;
+        }
+        case "file-abort":
+          this.arriving.delete(msg.path);
+          break;
+        case "file-end": {
+          const file = this.arriving.get(msg.path);
+          this.arriving.delete(msg.path);
+          if (!file) {
+            reply = {};
+            break;
+          }
+          let bytes = file.whole;
+          if (!bytes || file.at !== bytes.length || file.parts.length) {
+            // The size was unknown or wrong: the parts in their order.
+            const laid = file.whole ? file.whole.subarray(0, Math.min(file.at, file.whole.length)) : null;
+            const pieces = (laid ? [laid] : []).concat(file.parts);
+            bytes = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+            let at = 0;
+            for (const p of pieces) {
+              bytes.set(p, at);
+              at += p.length;
+            }
+          }
+          this.placeFile(msg.path, bytes);
+          reply = {};
+          break;
+        }
         case "reads-sound":
           reply = { reads: this.withText(msg.path, (p) => m._orvex_reads_sound(p)) === 1 };
           break;

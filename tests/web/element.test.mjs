@@ -406,7 +406,8 @@ describe("the element on the page", () => {
     await page.close();
     assert.equal(first.heard + later.heard, 20, "every render heard the sound");
     assert.ok(first.memory.module > soundBytes, `module of ${first.memory.module} bytes`);
-    assert.ok(later.memory.render <= later.memory.module + (1 << 20), JSON.stringify(later.memory));
+    // The copy is the module's size, and the fifth more that the memory grows by at most.
+    assert.ok(later.memory.render <= 1.25 * later.memory.module, JSON.stringify(later.memory));
     assert.ok(later.memory.copied < soundBytes / 4, `a render copied ${later.memory.copied} bytes`);
     // Whatever the collector has not taken yet: far less than one more copy of the sound.
     assert.ok(after - before < soundBytes / 2, `the browser grew by ${after - before} bytes`);
