@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kQuantum = audio::detail::WorkletOutput::kQuantumFrames;
+constexpr size_t kBlock = audio::detail::WorkletOutput::kBlockFrames;
 
 struct Hosted {
     std::unique_ptr<web::WebWindow> window;
@@ -40,9 +40,12 @@ int gNextId = 1;
 std::vector<framework::Variant> gArgs;
 std::string gResult;
 
-// The quantum's planes, set aside once: the worklet copies them out.
-float gLeft[kQuantum];
-float gRight[kQuantum];
+// The output's ring of two blocks, set aside once: the worklet copies its quanta out of it.
+float gRingLeft[2 * kBlock];
+float gRingRight[2 * kBlock];
+// A render's block of planes, the same way.
+float gBlockLeft[kBlock];
+float gBlockRight[kBlock];
 
 COrvexCtrl* Find(int id) {
     auto found = Controls().find(id);
@@ -268,18 +271,33 @@ EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
     return gResult.c_str();
 }
 
-// Worklet thread: no allocation, no I/O, no waiting. One quantum into the two float planes;
-// 0 when no device is open (the planes then hold silence). `nowMs` is the worklet's clock as
-// its process() call began.
-EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames, double nowMs) {
-    const size_t n = frames < 0 ? 0 : size_t(frames) > kQuantum ? kQuantum : size_t(frames);
-    return audio::detail::WorkletOutput::RenderQuantum(gLeft, gRight, n, nowMs) ? 1 : 0;
+// Worklet thread: no allocation, no I/O, no waiting. The next block of the output into block
+// `block` (0 or 1) of the ring; 0 when no device is started (the block then holds silence).
+// `nowMs` is the worklet's clock as its process() call began.
+EMSCRIPTEN_KEEPALIVE int orvex_mix_ahead(int block, double nowMs) {
+    const size_t at = block == 1 ? kBlock : 0;
+    return audio::detail::WorkletOutput::RenderBlock(gRingLeft + at, gRingRight + at, kBlock, nowMs)
+               ? 1
+               : 0;
 }
-EMSCRIPTEN_KEEPALIVE float* orvex_quantum_left() {
-    return gLeft;
+EMSCRIPTEN_KEEPALIVE float* orvex_ring_left() {
+    return gRingLeft;
 }
-EMSCRIPTEN_KEEPALIVE float* orvex_quantum_right() {
-    return gRight;
+EMSCRIPTEN_KEEPALIVE float* orvex_ring_right() {
+    return gRingRight;
+}
+
+// Worklet thread: no allocation, no I/O, no waiting. For a render: `frames` (at most a block)
+// mixed into the block's planes, handed out at once.
+EMSCRIPTEN_KEEPALIVE int orvex_render_block(int frames, double nowMs) {
+    const size_t n = frames < 0 ? 0 : size_t(frames) > kBlock ? kBlock : size_t(frames);
+    return audio::detail::WorkletOutput::RenderBlock(gBlockLeft, gBlockRight, n, nowMs) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE float* orvex_block_left() {
+    return gBlockLeft;
+}
+EMSCRIPTEN_KEEPALIVE float* orvex_block_right() {
+    return gBlockRight;
 }
 
 // For a render of one element: every other control's sound is paused, in this copy of the

@@ -1,7 +1,7 @@
 // The worklet side of <orvex-control>, appended to orvex.js. Loaded into an AudioWorklet's
 // global scope, it registers the "orvex-output" processor, which owns the page's module: every
-// control of the page lives here, and process() runs the engine's mixer for each 128-frame
-// quantum. The page's elements mirror their controls through the processor's port.
+// control of the page lives here, and process() hands out each 128-frame quantum from a ring
+// the engine's mixer fills a block of 1024 frames at a time (WorkletOutput.h). The page's elements mirror their controls through the processor's port.
 //
 // Why the controls live here and not on the page: the mixer's sync callbacks change the
 // control's state on the mixing thread, so page and mixer must share one module memory. A
@@ -18,6 +18,10 @@
 // of the worklet in an audio graph (renderPage), not for renders a page makes often.
 if (typeof registerProcessor === "function") {
   const kQuantum = 128;
+  const kBlock = 1024; // WorkletOutput::kBlockFrames
+  const kSlotsPerBlock = kBlock / kQuantum;
+  // The ring: two blocks, each of eight quanta.
+  const kSlots = 2 * kSlotsPerBlock;
   const quiet = () => {};
   // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
   // process() call it reads the moment the call began, which process() takes anyway and hands
@@ -49,6 +53,11 @@ if (typeof registerProcessor === "function") {
       this.renderLeft = 0;
       this.copiedRegions = new Set();
       this.arriving = new Map(); // path -> a file the page is sending in parts
+      // The ring starts with a block of silence queued and block 1 next to mix into, so that
+      // every block mixed is handed out one block later.
+      this.queued = kBlock;
+      this.slot = 0;
+      this.mixInto = 1;
       this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
       // The page hears of a module that does not start instead of waiting for ever (a browser
       // that cannot give it its memory, say).
@@ -92,6 +101,7 @@ if (typeof registerProcessor === "function") {
         m.HEAPU8.set(bytes);
         if (this.solo) m._orvex_solo(this.solo);
         this.bind();
+        for (const slot of this.ringLeft.concat(this.ringRight)) slot.fill(0);
         this.port.postMessage({ op: "restored" });
         return;
       }
@@ -101,17 +111,20 @@ if (typeof registerProcessor === "function") {
         this.settingText = o.setting;
       }
       this.bind();
+      for (const slot of this.ringLeft.concat(this.ringRight)) slot.fill(0);
       this.port.postMessage({ op: "ready", iface: JSON.parse(this.text(m._orvex_interface())) });
       this.started = true;
       for (const message of this.waiting.splice(0)) this.handle(message);
     }
 
-    // Views of the quantum's planes, made again only when the memory grew.
+    // Views of the ring's quanta, made again only when the memory grew.
     bind() {
       const m = this.m;
-      this.heap = m.HEAPF32.buffer;
-      this.left = new Float32Array(this.heap, m._orvex_quantum_left(), kQuantum);
-      this.right = new Float32Array(this.heap, m._orvex_quantum_right(), kQuantum);
+      const heap = m.HEAPF32.buffer;
+      const slots = (ptr) =>
+        Array.from({ length: kSlots }, (_, i) => new Float32Array(heap, ptr + 4 * kQuantum * i, kQuantum));
+      this.ringLeft = slots(m._orvex_ring_left());
+      this.ringRight = slots(m._orvex_ring_right());
     }
 
     text(ptr) {
@@ -303,16 +316,16 @@ if (typeof registerProcessor === "function") {
         const begin = Date.now();
         clock.blockMs = begin;
         clock.inBlock = true;
-        for (let at = 0; at < frames; at += kQuantum) {
-          const n = Math.min(kQuantum, frames - at);
-          r._orvex_render_quantum(n, begin);
+        for (let at = 0; at < frames; at += kBlock) {
+          const n = Math.min(kBlock, frames - at);
+          r._orvex_render_block(n, begin);
           // Views made again whenever the instance's memory grew.
           if (!l || l.length === 0) {
-            l = new Float32Array(r.HEAPF32.buffer, r._orvex_quantum_left(), kQuantum);
-            rr = new Float32Array(r.HEAPF32.buffer, r._orvex_quantum_right(), kQuantum);
+            l = new Float32Array(r.HEAPF32.buffer, r._orvex_block_left(), kBlock);
+            rr = new Float32Array(r.HEAPF32.buffer, r._orvex_block_right(), kBlock);
           }
-          left.set(n === kQuantum ? l : l.subarray(0, n), at);
-          right.set(n === kQuantum ? rr : rr.subarray(0, n), at);
+          left.set(n === kBlock ? l : l.subarray(0, n), at);
+          right.set(n === kBlock ? rr : rr.subarray(0, n), at);
         }
         clock.inBlock = false;
         this.renderLeft -= frames;
@@ -478,12 +491,13 @@ if (typeof registerProcessor === "function") {
           };
           break;
         case "time-mixer": {
-          // For the benchmark: the mixer alone, `count` quanta back to back on this thread
-          // (the page's sound moves on by as much), its clock as process() gives it.
+          // For the benchmark: the mixer alone, `count` quanta back to back on this thread in
+          // the ring's blocks (the page's sound moves on by as much), its clock as process()
+          // gives it.
           const begin = Date.now();
           clock.blockMs = begin;
           clock.inBlock = true;
-          for (let i = 0; i < msg.count; ++i) m._orvex_render_quantum(kQuantum, begin);
+          for (let i = 0; i < msg.count / kSlotsPerBlock; ++i) m._orvex_mix_ahead(i & 1, begin);
           clock.inBlock = false;
           reply = { ms: Date.now() - begin };
           break;
@@ -523,8 +537,9 @@ if (typeof registerProcessor === "function") {
       }
     }
 
-    // The mixing thread's one call: a quantum of the engine's mix, nothing allocated (the views
-    // are made again only after the memory grew, which no call here makes it do).
+    // The mixing thread's one call: a quantum out of the ring, and the next block of the mix
+    // into it when the one queued begins to be handed out (WorkletOutput.h), nothing allocated
+    // (the views are made again only after the memory grew, which no call here makes it do).
     process(inputs, outputs) {
       const out = outputs[0];
       if (!this.m || !out || out.length === 0) return true;
@@ -532,14 +547,23 @@ if (typeof registerProcessor === "function") {
       if (this.blocks === 0) this.firstMs = begin;
       // A memory that grew left the views detached, with no length: a cheaper test than the
       // module's current buffer, whose lookup costs a tenth of a microsecond a call here.
-      if (this.left.length === 0) this.bind();
+      if (this.ringLeft[0].length === 0) this.bind();
+      if (this.queued <= kBlock) {
+        clock.blockMs = begin;
+        clock.inBlock = true;
+        this.m._orvex_mix_ahead(this.mixInto, begin);
+        clock.inBlock = false;
+        this.mixInto ^= 1;
+        this.queued += kBlock;
+      }
+      // Every browser's quantum is 128 frames; a shorter one would take the start of its slot.
       const n = out[0].length;
-      clock.blockMs = begin;
-      clock.inBlock = true;
-      this.m._orvex_render_quantum(n, begin);
-      clock.inBlock = false;
-      out[0].set(n === kQuantum ? this.left : this.left.subarray(0, n));
-      if (out.length > 1) out[1].set(n === kQuantum ? this.right : this.right.subarray(0, n));
+      const left = this.ringLeft[this.slot];
+      const right = this.ringRight[this.slot];
+      out[0].set(n === kQuantum ? left : left.subarray(0, n));
+      if (out.length > 1) out[1].set(n === kQuantum ? right : right.subarray(0, n));
+      this.slot = (this.slot + 1) % kSlots;
+      this.queued -= kQuantum;
       const end = Date.now();
       ++this.blocks;
       this.lastMs = end;

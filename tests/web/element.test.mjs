@@ -572,6 +572,43 @@ describe("the element on the page", () => {
     }
   });
 
+  test("the position heard is what the worklet has handed out, the ring's block behind the mix", async () => {
+    // A plain sound without a beat map, played at its own rate: the stream's position is the
+    // frames handed out since Play.
+    const page = await pageWith("<orvex-control></orvex-control>");
+    await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      await el.SetURL("/fixture/every-value.wav", false, false);
+      await el.Play();
+    });
+    await page.click("orvex-control"); // the gesture: the context starts, and with it the mix
+    const readings = await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      const Orvex = customElements.get("orvex-control");
+      const out = [];
+      for (let i = 0; i < 5; ++i) {
+        await new Promise((r) => setTimeout(r, 200));
+        // Sent together, answered between the same two quanta but rarely.
+        const [time, stats] = await Promise.all([el.GetTime(), Orvex.stats()]);
+        out.push({ time, blocks: stats.blocks });
+      }
+      return out;
+    });
+    await page.close();
+    for (const { time, blocks } of readings) {
+      // The first block handed out is the ring's silence, the mix's first block the next.
+      const handedOut = blocks * 128 - 1024;
+      const heard = (time * kRate) / 600; // GetTime counts 600ths of a second
+      // Within a few quanta (the browser calls process() in bursts to fill its own buffer);
+      // the mix itself runs a block and more ahead.
+      assert.ok(
+        Math.abs(heard - handedOut) <= 512,
+        `heard ${heard.toFixed(0)} frames, handed out ${handedOut}: ${JSON.stringify(readings)}`,
+      );
+    }
+  });
+
   test("the demo page: drawn, and the marker moves", async () => {
     const page = await chromium.browser.newPage();
     await page.setViewport({ width: 760, height: 300 });
