@@ -217,6 +217,70 @@ describe("render equals the native recording", () => {
   });
 });
 
+describe("odd and hostile sound files are heard as natively", () => {
+  // A second of time code in whatever wrapping, as bytes.
+  const frames = kRate;
+  const pcm16 = (channels) => {
+    const data = Buffer.alloc(frames * 2 * channels);
+    for (let i = 0; i < frames * channels; ++i) data.writeInt16LE(((i * 37) % 60000) - 30000, 2 * i);
+    return data;
+  };
+  const riff = (chunks) => {
+    const body = Buffer.concat([Buffer.from("WAVE"), ...chunks]);
+    const head = Buffer.alloc(8);
+    head.write("RIFF", 0);
+    head.writeUInt32LE(body.length, 4);
+    return Buffer.concat([head, body]);
+  };
+  const chunk = (tag, bytes, size = bytes.length) => {
+    const head = Buffer.alloc(8);
+    head.write(tag, 0);
+    head.writeUInt32LE(size, 4);
+    return Buffer.concat([head, bytes, Buffer.alloc(bytes.length & 1)]);
+  };
+  const fmt = (tag, channels, bits, extra = Buffer.alloc(0)) => {
+    const b = Buffer.alloc(16);
+    b.writeUInt16LE(tag, 0);
+    b.writeUInt16LE(channels, 2);
+    b.writeUInt32LE(kRate, 4);
+    b.writeUInt32LE((kRate * channels * bits) / 8, 8);
+    b.writeUInt16LE((channels * bits) / 8, 12);
+    b.writeUInt16LE(bits, 14);
+    return chunk("fmt ", Buffer.concat([b, extra]));
+  };
+  const extensible = () => {
+    const e = Buffer.alloc(24);
+    e.writeUInt16LE(22, 0);
+    e.writeUInt16LE(16, 2);
+    e.writeUInt32LE(3, 4);
+    Buffer.from("0100000000001000800000aa00389b71", "hex").copy(e, 8);
+    return fmt(0xfffe, 2, 16, e);
+  };
+  const cases = [
+    { name: "a data size of 0, as a writer that never went back leaves it", bytes: () => riff([fmt(1, 2, 16), chunk("data", pcm16(2), 0)]) },
+    { name: "a data chunk that claims more than the file holds", bytes: () => riff([fmt(1, 2, 16), chunk("data", pcm16(2), 10 * frames * 4)]) },
+    { name: "8-bit mono", bytes: () => riff([fmt(1, 1, 8), chunk("data", Buffer.from(pcm16(1).filter((_, i) => i % 2)))]) },
+    { name: "an odd-sized chunk before the data", bytes: () => riff([fmt(1, 2, 16), chunk("LIST", Buffer.from("odd")), chunk("data", pcm16(2))]) },
+    { name: "the extensible format of 16-bit PCM", bytes: () => riff([extensible(), chunk("data", pcm16(2))]) },
+    { name: "random bytes", bytes: () => Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919) % 251)) },
+    { name: "an ID3 tag before nothing that decodes", bytes: () => Buffer.concat([Buffer.from("ID3\x03\x00\x00\x00\x00\x00\x10"), Buffer.alloc(400, 0x55)]) },
+    { name: "an empty file", bytes: () => Buffer.alloc(0) },
+  ];
+  for (const [k, c] of cases.entries()) {
+    test(c.name, async () => {
+      const file = join(work, `fixture/odd-${k}.wav`);
+      writeFileSync(file, c.bytes());
+      const expected = nativeRecording(1, 0, 1, file);
+      const rendered = await pageRecording(`/fixture/odd-${k}.wav`, 1, 0, 1);
+      const heard = expected.some((v) => v !== 0);
+      assert.equal(rendered.loaded, heard ? 0 : -1, "loaded as natively");
+      assert.equal(rendered.samples.length, expected.length);
+      const first = firstDifference(rendered.samples, expected);
+      assert.equal(first, -1, `first difference at frame ${first >> 1}`);
+    });
+  }
+});
+
 describe("the interface by name", () => {
   test("every property and method is on the element", async () => {
     const page = await pageWith("<orvex-control></orvex-control>");

@@ -77,8 +77,9 @@ bool ReadAt(int fd, uint64_t at, uint8_t* to, size_t bytes) {
     return true;
 }
 
-// Where the samples of a PCM WAV of 8 or 16 bits lie that ReadPcmWavLayout leaves to a decoder
-// (8 bits, or a data size of 0), which the native build reads through libsndfile.
+// Where the samples of a PCM WAV of 8 bits lie (ReadPcmWavLayout leaves them to a decoder, and
+// the native build reads them through libsndfile), or of 16 bits in a form that layout does not
+// take (a block size other than the channels' samples).
 struct PlainPcmLayout {
     uint64_t dataOffset = 0;
     uint64_t frames = 0;
@@ -87,8 +88,10 @@ struct PlainPcmLayout {
     uint32_t bits = 0;
 };
 
-// Every read is bounded by the file.
-std::optional<PlainPcmLayout> ReadPlainPcmWavLayout(int fd, uint64_t fileSize) {
+// Every read is bounded by the file. `pcm`, when given, tells whether the file is a PCM WAV of 8
+// or 16 bits at all, whether its samples can be read or not.
+std::optional<PlainPcmLayout> ReadPlainPcmWavLayout(int fd, uint64_t fileSize,
+                                                    bool* pcm = nullptr) {
     uint8_t riff[kRiffHeader];
     if (fileSize < kRiffHeader || !ReadAt(fd, 0, riff, sizeof riff) ||
         std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
@@ -114,14 +117,18 @@ std::optional<PlainPcmLayout> ReadPlainPcmWavLayout(int fd, uint64_t fileSize) {
                 layout.rate > kMaxRate || (layout.bits != 8 && layout.bits != 16))
                 return std::nullopt;
             haveFormat = true;
+            if (pcm)
+                *pcm = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat || body > fileSize)
+            // A size of 0 (a writer that never went back to fill it in) is refused, as the
+            // native build's libsndfile refuses it: no frames.
+            if (!haveFormat || length == 0 || body > fileSize)
                 return std::nullopt;
-            // A size of 0 (a writer that never went back to fill it in) means "to the end".
             const uint64_t held = fileSize - body;
             layout.dataOffset = body;
-            layout.frames = (length == 0 || length > held ? held : length) /
-                            (layout.channels * (layout.bits / 8));
+            layout.frames = (length > held ? held : length) / (layout.channels * (layout.bits / 8));
+            if (layout.frames == 0)
+                return std::nullopt;
             return layout;
         }
         at = body + length + (length & 1); // chunks are padded to even sizes
@@ -223,9 +230,12 @@ bool ReadsSoundItself(const std::string& path) {
     if (fd < 0)
         return false;
     struct stat st {};
+    // A PCM WAV of 8 or 16 bits whose samples cannot be read is the module's to refuse, as the
+    // native build refuses it, not the browser's to decode.
+    bool pcm = false;
     const bool reads = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                        (StartsAsMpeg(fd) || detail::ReadPcmWavLayout(fd, uint64_t(st.st_size)) ||
-                        ReadPlainPcmWavLayout(fd, uint64_t(st.st_size)));
+                        ReadPlainPcmWavLayout(fd, uint64_t(st.st_size), &pcm) || pcm);
     ::close(fd);
     return reads;
 }

@@ -31,8 +31,9 @@ namespace audio::web {
 int16_t* PrepareBrowserSound(const std::string& path, uint32_t channels, uint32_t rate,
                              size_t frames);
 
-// True when the module reads the file now at `path` itself (MP3, or a PCM WAV of 8 or 16 bits):
-// the page then leaves it to the load instead of decoding it.
+// True when the module reads the file now at `path` itself (MP3, or a PCM WAV of 8 or 16 bits,
+// which it refuses where the native build does): the page then leaves it to the load instead
+// of decoding it.
 bool ReadsSoundItself(const std::string& path);
 
 // True when a decoding is kept for the file now at `path`, as it is now: a load of that file
