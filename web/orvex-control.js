@@ -501,10 +501,11 @@
 
   function renderInWorklet(length, solo) {
     const run = async () => {
+      // A length the browser cannot hold fails here, before the worklet copies anything.
+      const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: kRate });
       const started = await request({ op: "render-start", solo, length });
       if (!started.ok) throw new Error(started.error);
       page.lastCopied = started.copied;
-      const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: kRate });
       for (let at = 0; at < length; ) {
         const { left, right } = await request({
           op: "render-step",
