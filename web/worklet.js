@@ -1,7 +1,8 @@
 // The worklet side of <orvex-control>, appended to orvex.js. Loaded into an AudioWorklet's
 // global scope, it registers the "orvex-output" processor, which owns the page's module: every
 // control of the page lives here, and process() hands out each 128-frame quantum from a ring
-// the engine's mixer fills a block of 1024 frames at a time (WorkletOutput.h). The page's elements mirror their controls through the processor's port.
+// the engine's mixer fills a block of 1024 frames at a time (WorkletOutput.h). The page's
+// elements mirror their controls through the processor's port.
 //
 // Why the controls live here and not on the page: the mixer's sync callbacks change the
 // control's state on the mixing thread, so page and mixer must share one module memory. A
@@ -186,11 +187,14 @@ if (typeof registerProcessor === "function") {
         node.contents instanceof Uint8Array
           ? node.contents.subarray(0, bytes.length)
           : FS.readFile(path);
-      // Four bytes at a time where both lengths allow, then the rest.
-      const words = bytes.length >> 2;
-      const a = new Int32Array(held.buffer, held.byteOffset, words);
-      const b = new Int32Array(bytes.buffer, bytes.byteOffset, words);
-      for (let i = 0; i < words; ++i) if (a[i] !== b[i]) return false;
+      // Four bytes at a time where both lengths and places allow, then the rest.
+      const aligned = held.byteOffset % 4 === 0 && bytes.byteOffset % 4 === 0;
+      const words = aligned ? bytes.length >> 2 : 0;
+      if (words > 0) {
+        const a = new Int32Array(held.buffer, held.byteOffset, words);
+        const b = new Int32Array(bytes.buffer, bytes.byteOffset, words);
+        for (let i = 0; i < words; ++i) if (a[i] !== b[i]) return false;
+      }
       for (let i = words << 2; i < bytes.length; ++i) if (held[i] !== bytes[i]) return false;
       return true;
     }
