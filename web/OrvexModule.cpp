@@ -17,6 +17,8 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <sstream>
@@ -261,6 +263,12 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* orvex_sample_regions() {
     for (const audio::web::SampleRegion& r : regions)
         table.insert(table.end(), {uint32_t(r.base), uint32_t(r.bytes), r.serial});
     return table.data();
+}
+
+// Where the allocator's memory ends (its break): nothing of the module lies past it, so the
+// page's render copies the memory up to there.
+EMSCRIPTEN_KEEPALIVE uint32_t orvex_heap_end() {
+    return uint32_t(reinterpret_cast<uintptr_t>(sbrk(0)));
 }
 
 // The engine's counts of the sounds it holds and of the loads that shared one, as JSON.

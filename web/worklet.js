@@ -259,22 +259,24 @@ if (typeof registerProcessor === "function") {
     // that instance already holds (their samples never change in place, SampleRegions.h), so a
     // render copies the controls and the engine, not a 200 MB sound again.
     copyInto(r) {
+      // The regions first: reading them may grow the page's memory, and with it its views.
+      const regions = this.sampleRegions(this.m);
       const live = this.m.HEAPU8;
-      if (r.HEAPU8.length < live.length) {
+      // Nothing lies past the allocator's break: the copy ends there.
+      const end = this.m._orvex_heap_end();
+      if (r.HEAPU8.length < end) {
         // The memory grows only through the allocator (which keeps the views up to date);
         // what it hands out here is overwritten by the copy anyway.
-        const wanted = live.length;
-        while (r.HEAPU8.length < wanted)
-          if (!r._malloc(wanted - r.HEAPU8.length + 65536))
+        while (r.HEAPU8.length < end)
+          if (!r._malloc(end - r.HEAPU8.length + 65536))
             throw new Error(
-              `render: the page's module holds ${wanted} bytes, and a render needs as many ` +
+              `render: the page's module holds ${end} bytes, and a render needs as many ` +
                 `again for its copy, which the browser does not give (the copy has ` +
                 `${r.HEAPU8.length})`,
             );
       }
       // Still held: what the last copy brought that the render's own run has not let go.
       const kept = new Set(this.sampleRegions(r).map((region) => region.key));
-      const regions = this.sampleRegions(this.m);
       const skipped = regions
         .filter((region) => this.copiedRegions.has(region.key) && kept.has(region.key))
         .sort((a, b) => a.base - b.base);
@@ -284,9 +286,9 @@ if (typeof registerProcessor === "function") {
         to.set(live.subarray(at, region.base), at);
         at = region.base + region.bytes;
       }
-      to.set(live.subarray(at), at);
+      to.set(live.subarray(at, end), at);
       this.copiedRegions = new Set(regions.map((region) => region.key));
-      return live.length - skipped.reduce((sum, region) => sum + region.bytes, 0);
+      return end - skipped.reduce((sum, region) => sum + region.bytes, 0);
     }
 
     // A render's start: the page's module copied into the render's instance, every control but
