@@ -503,6 +503,13 @@
     const run = async () => {
       // A length the browser cannot hold fails here, before the worklet copies anything.
       const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: kRate });
+      // The sounds the render's instance lacks go over in steps first, between the page's
+      // own quanta; the start then copies the rest at once.
+      for (let first = true; ; first = false) {
+        const step = await request({ op: "render-prepare", first });
+        if (!step.ok) throw new Error(step.error);
+        if (step.done) break;
+      }
       const started = await request({ op: "render-start", solo, length });
       if (!started.ok) throw new Error(started.error);
       page.lastCopied = started.copied;

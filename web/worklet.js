@@ -24,6 +24,8 @@ if (typeof registerProcessor === "function") {
   // The ring: two blocks, each of eight quanta.
   const kSlots = 2 * kSlotsPerBlock;
   const quiet = () => {};
+  // A render's preparation copies this many bytes of sound a step: a few milliseconds.
+  const kPrepareBytes = 8 << 20;
   // The module's clock reads performance.now(), which a worklet's scope lacks. Within a
   // process() call it reads the moment the call began, which process() takes anyway and hands
   // to the mixer with the quantum (the engine notes the time of every block it mixes): one
@@ -45,6 +47,7 @@ if (typeof registerProcessor === "function") {
       this.firstMs = 0;
       this.lastMs = 0;
       this.busyMs = 0;
+      this.longestGapMs = 0;
       this.length = o.length || 0;
       this.settingPath = "";
       this.settingText = null;
@@ -53,6 +56,7 @@ if (typeof registerProcessor === "function") {
       this.renderer = null; // the render's instance, once made
       this.renderLeft = 0;
       this.copiedRegions = new Set();
+      this.preparing = null; // a render's preparation under way
       this.arriving = new Map(); // path -> a file the page is sending in parts
       // The ring starts with a block of silence queued and block 1 next to mix into, so that
       // every block mixed is handed out one block later.
@@ -255,31 +259,89 @@ if (typeof registerProcessor === "function") {
       return regions;
     }
 
-    // The page's module as it stands, into the render's instance: everything but the sounds
-    // that instance already holds (their samples never change in place, SampleRegions.h), so a
-    // render copies the controls and the engine, not a 200 MB sound again.
+    // The render's instance grown to `end` bytes at least, or the render refused.
+    growRenderer(r, end) {
+      // The memory grows only through the allocator (which keeps the views up to date); what
+      // it hands out here is overwritten by the copy anyway.
+      while (r.HEAPU8.length < end)
+        if (!r._malloc(end - r.HEAPU8.length + 65536))
+          throw new Error(
+            `render: the page's module holds ${end} bytes, and a render needs as many ` +
+              `again for its copy, which the browser does not give (the copy has ` +
+              `${r.HEAPU8.length})`,
+          );
+    }
+
+    // A render's preparation, in steps the page asks for before "render-start" (the first with
+    // `first`): the render's instance grown to the page's module, then the sounds it does not
+    // hold yet copied in, kPrepareBytes a step, so that no step keeps the output waiting long
+    // (a 200 MB sound copied at once kept it 150 ms). A sound's samples never change in place
+    // (SampleRegions.h), so what a step copied still stands when the render starts, where the
+    // sound is still there. Answers { ok, done }.
+    prepareRender(msg) {
+      const answer = (value) => this.port.postMessage({ op: "reply", seq: msg.seq, value });
+      this.rendererModule().then(
+        (r) => {
+          try {
+            if (msg.first || !this.preparing) {
+              // Reading the regions may grow the page's memory: before its view is taken.
+              const regions = this.sampleRegions(this.m);
+              this.growRenderer(r, this.m._orvex_heap_end());
+              // What the instance holds by its own account, read before anything is copied
+              // into it: the copy that follows makes no allocation there.
+              const kept = new Set(this.sampleRegions(r).map((region) => region.key));
+              this.preparing = {
+                kept,
+                done: new Set(),
+                left: regions
+                  .filter((g) => !(this.copiedRegions.has(g.key) && kept.has(g.key)))
+                  .map((g) => ({ ...g, at: 0 })),
+              };
+            }
+            const job = this.preparing;
+            const live = this.m.HEAPU8;
+            let budget = kPrepareBytes;
+            while (budget > 0 && job.left.length > 0) {
+              const g = job.left[0];
+              const n = Math.min(budget, g.bytes - g.at);
+              r.HEAPU8.set(live.subarray(g.base + g.at, g.base + g.at + n), g.base + g.at);
+              g.at += n;
+              budget -= n;
+              if (g.at === g.bytes) job.done.add(job.left.shift().key);
+            }
+            answer({ ok: true, done: job.left.length === 0 });
+          } catch (e) {
+            this.preparing = null;
+            answer({ ok: false, error: String(e.message || e) });
+          }
+        },
+        (e) => answer({ ok: false, error: `the render's module did not start: ${e}` }),
+      );
+    }
+
+    // The page's module as it stands, into the render's instance: everything up to the
+    // allocator's break but the sounds that instance already holds (their samples never change
+    // in place, SampleRegions.h) or that the preparation copied, so a render copies the
+    // controls and the engine at once, not a 200 MB sound again.
     copyInto(r) {
       // The regions first: reading them may grow the page's memory, and with it its views.
       const regions = this.sampleRegions(this.m);
       const live = this.m.HEAPU8;
       // Nothing lies past the allocator's break: the copy ends there.
       const end = this.m._orvex_heap_end();
-      if (r.HEAPU8.length < end) {
-        // The memory grows only through the allocator (which keeps the views up to date);
-        // what it hands out here is overwritten by the copy anyway.
-        while (r.HEAPU8.length < end)
-          if (!r._malloc(end - r.HEAPU8.length + 65536))
-            throw new Error(
-              `render: the page's module holds ${end} bytes, and a render needs as many ` +
-                `again for its copy, which the browser does not give (the copy has ` +
-                `${r.HEAPU8.length})`,
-            );
+      const job = this.preparing;
+      this.preparing = null;
+      let held;
+      if (job && r.HEAPU8.length >= end) {
+        held = (g) => (this.copiedRegions.has(g.key) && job.kept.has(g.key)) || job.done.has(g.key);
+      } else {
+        // Unprepared, or the page's module grew since: its own account now, what it copied
+        // before.
+        this.growRenderer(r, end);
+        const kept = new Set(this.sampleRegions(r).map((region) => region.key));
+        held = (g) => this.copiedRegions.has(g.key) && kept.has(g.key);
       }
-      // Still held: what the last copy brought that the render's own run has not let go.
-      const kept = new Set(this.sampleRegions(r).map((region) => region.key));
-      const skipped = regions
-        .filter((region) => this.copiedRegions.has(region.key) && kept.has(region.key))
-        .sort((a, b) => a.base - b.base);
+      const skipped = regions.filter(held).sort((a, b) => a.base - b.base);
       const to = r.HEAPU8;
       let at = 0;
       for (const region of skipped) {
@@ -465,6 +527,9 @@ if (typeof registerProcessor === "function") {
           m._free(coverage);
           break;
         }
+        case "render-prepare":
+          this.prepareRender(msg);
+          return undefined;
         case "render-start":
           this.startRender(msg);
           return undefined;
@@ -493,8 +558,12 @@ if (typeof registerProcessor === "function") {
           reply = {
             blocks: this.blocks,
             late: this.late,
+            // The longest the thread went between two quanta since the last reading: what a
+            // long message (a load, a render's copy) kept the output waiting.
+            longestGapMs: this.longestGapMs,
             sounds: JSON.parse(this.text(m._orvex_sound_statistics())),
           };
+          this.longestGapMs = 0;
           break;
         case "time-mixer": {
           // For the benchmark: the mixer alone, `count` quanta back to back on this thread in
@@ -551,6 +620,7 @@ if (typeof registerProcessor === "function") {
       if (!this.m || !out || out.length === 0) return true;
       const begin = Date.now();
       if (this.blocks === 0) this.firstMs = begin;
+      else if (begin - this.lastMs > this.longestGapMs) this.longestGapMs = begin - this.lastMs;
       // A memory that grew left the views detached, with no length: a cheaper test than the
       // module's current buffer, whose lookup costs a tenth of a microsecond a call here.
       if (this.ringLeft[0].length === 0) this.bind();
