@@ -44,6 +44,7 @@
     timers: new Map(), // "id:timer" -> interval
     underruns: 0,
     lastCopied: 0,
+    streams: 0,
   };
 
   function post(msg, transfer) {
@@ -252,7 +253,9 @@
     }
     if (!response.ok || !response.body) return false;
     const size = Number(response.headers.get("Content-Length")) || 0;
-    post({ op: "file-begin", path: url, size });
+    // Each fetch its own stream: two controls may fetch the same file at once.
+    const stream = ++page.streams;
+    post({ op: "file-begin", stream, path: url, size });
     const reader = response.body.getReader();
     let parts = [];
     let bytes = 0;
@@ -264,7 +267,7 @@
         part.set(p, at);
         at += p.length;
       }
-      post({ op: "file-part", path: url, bytes: part }, [part.buffer]);
+      post({ op: "file-part", stream, bytes: part }, [part.buffer]);
       parts = [];
       bytes = 0;
     };
@@ -278,10 +281,10 @@
       }
       send();
     } catch {
-      post({ op: "file-abort", path: url });
+      post({ op: "file-abort", stream });
       return false;
     }
-    await request({ op: "file-end", path: url });
+    await request({ op: "file-end", stream });
     return true;
   }
 

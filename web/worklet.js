@@ -57,7 +57,7 @@ if (typeof registerProcessor === "function") {
       this.renderLeft = 0;
       this.copiedRegions = new Set();
       this.preparing = null; // a render's preparation under way
-      this.arriving = new Map(); // path -> a file the page is sending in parts
+      this.arriving = new Map(); // stream -> a file the page is sending in parts
       // The ring starts with a block of silence queued and block 1 next to mix into, so that
       // every block mixed is handed out one block later.
       this.queued = kBlock;
@@ -447,14 +447,15 @@ if (typeof registerProcessor === "function") {
           break;
         case "file-begin":
           // Laid in place as the parts come when the page knows the size, else joined at the end.
-          this.arriving.set(msg.path, {
+          this.arriving.set(msg.stream, {
+            path: msg.path,
             whole: msg.size > 0 ? new Uint8Array(msg.size) : null,
             parts: [],
             at: 0,
           });
           break;
         case "file-part": {
-          const file = this.arriving.get(msg.path);
+          const file = this.arriving.get(msg.stream);
           if (!file) break;
           const bytes = msg.bytes;
           if (file.whole && file.at + bytes.length <= file.whole.length) file.whole.set(bytes, file.at);
@@ -463,11 +464,11 @@ if (typeof registerProcessor === "function") {
           break;
         }
         case "file-abort":
-          this.arriving.delete(msg.path);
+          this.arriving.delete(msg.stream);
           break;
         case "file-end": {
-          const file = this.arriving.get(msg.path);
-          this.arriving.delete(msg.path);
+          const file = this.arriving.get(msg.stream);
+          this.arriving.delete(msg.stream);
           if (!file) {
             reply = {};
             break;
@@ -484,7 +485,7 @@ if (typeof registerProcessor === "function") {
               at += p.length;
             }
           }
-          this.placeFile(msg.path, bytes);
+          this.placeFile(file.path, bytes);
           reply = {};
           break;
         }

@@ -444,6 +444,32 @@ describe("the element on the page", () => {
     assert.deepEqual(after.left, before.left.map((v) => (v === 0 ? 0 : -v)));
   });
 
+  test("two controls loading one file at once both get it whole", async () => {
+    // Two minutes: each fetch comes in several parts, which the two fetches interleave.
+    timeEncodedWav(join(work, "fixture/twice.wav"), 120 * kRate);
+    const page = await pageWith("<orvex-control></orvex-control><orvex-control></orvex-control>");
+    const got = await run(page, async () => {
+      const els = [...document.querySelectorAll("orvex-control")];
+      await els[0].initBass();
+      const loaded = await Promise.all(els.map((el) => el.SetURL("/fixture/twice.wav", true, false)));
+      const heard = [];
+      for (const el of els) {
+        await el.Play();
+        const b = await el.render(1.5);
+        heard.push(Array.from(b.getChannelData(0).filter((_, i) => i % 97 === 0)));
+        await el.SetTime(60 * 600); // a minute in: from the middle of the file
+        heard.push(Array.from((await el.render(0.5)).getChannelData(0).filter((_, i) => i % 97 === 0)));
+        await el.Stop();
+      }
+      return { loaded, heard };
+    });
+    await page.close();
+    assert.deepEqual(got.loaded, [0, 0]);
+    assert.ok(got.heard[0].some((v) => v !== 0), "the sound is heard");
+    assert.deepEqual(got.heard[2], got.heard[0]);
+    assert.deepEqual(got.heard[3], got.heard[1]);
+  });
+
   test("renders of a large sound copy the controls, not the sound, and the browser's memory stays bounded", async () => {
     // Six minutes of stereo: 63 MB of samples, which each render copied whole before.
     const large = join(work, "fixture/large.wav");
