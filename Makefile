@@ -21,12 +21,14 @@ test: build web
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html, and the
-# demo library, which the native build makes. Debian's emscripten runs its optimizer with Node,
+# demo library, which the native build makes; libmpg123 for the page is built once from Debian's
+# source (scripts/build-wasm-mpg123). Debian's emscripten runs its optimizer with Node,
 # which finds Debian's acorn only through NODE_PATH.
 web: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target orvex_demo_library
+	./scripts/build-wasm-mpg123 build/wasm-mpg123
 	NODE_PATH=/usr/share/nodejs cmake --preset web -DORVEX_WERROR=$(if $(CI),ON,OFF) \
-	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo
+	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo -DORVEX_WASM_MPG123=$(abspath build/wasm-mpg123)
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
 demo: build

@@ -8,6 +8,7 @@
 #include "control/OrvexCtrl.h"
 #include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
+#include "platform/audio/web/SampleRegions.h"
 #include "platform/audio/web/WorkletOutput.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/web/CanvasGlyphs.h"
@@ -15,6 +16,8 @@
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -24,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kQuantum = audio::detail::WorkletOutput::kQuantumFrames;
+constexpr size_t kBlock = audio::detail::WorkletOutput::kBlockFrames;
 
 struct Hosted {
     std::unique_ptr<web::WebWindow> window;
@@ -39,9 +42,12 @@ int gNextId = 1;
 std::vector<framework::Variant> gArgs;
 std::string gResult;
 
-// The quantum's planes, set aside once: the worklet copies them out.
-float gLeft[kQuantum];
-float gRight[kQuantum];
+// The output's ring of two blocks, set aside once: the worklet copies its quanta out of it.
+float gRingLeft[2 * kBlock];
+float gRingRight[2 * kBlock];
+// A render's block of planes, the same way.
+float gBlockLeft[kBlock];
+float gBlockRight[kBlock];
 
 COrvexCtrl* Find(int id) {
     auto found = Controls().find(id);
@@ -240,8 +246,29 @@ EMSCRIPTEN_KEEPALIVE int16_t* orvex_sound_buffer(const char* path, int channels,
                                            size_t(frames));
 }
 
+EMSCRIPTEN_KEEPALIVE int orvex_reads_sound(const char* path) {
+    return path != nullptr && audio::web::ReadsSoundItself(path) ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int orvex_has_sound(const char* path) {
     return path != nullptr && audio::web::HasBrowserSound(path) ? 1 : 0;
+}
+
+// The sounds' regions of the module's memory for the page's render (SampleRegions.h), as
+// [count, then base, bytes, serial for each], valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint32_t* orvex_sample_regions() {
+    static std::vector<uint32_t> table;
+    const auto& regions = audio::web::SampleRegions();
+    table.assign(1, uint32_t(regions.size()));
+    for (const audio::web::SampleRegion& r : regions)
+        table.insert(table.end(), {uint32_t(r.base), uint32_t(r.bytes), r.serial});
+    return table.data();
+}
+
+// Where the allocator's memory ends (its break): nothing of the module lies past it, so the
+// page's render copies the memory up to there.
+EMSCRIPTEN_KEEPALIVE uint32_t orvex_heap_end() {
+    return uint32_t(reinterpret_cast<uintptr_t>(sbrk(0)));
 }
 
 // The engine's counts of the sounds it holds and of the loads that shared one, as JSON.
@@ -252,18 +279,33 @@ EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
     return gResult.c_str();
 }
 
-// Worklet thread: no allocation, no I/O, no waiting. One quantum into the two float planes;
-// 0 when no device is open (the planes then hold silence). `nowMs` is the worklet's clock as
-// its process() call began.
-EMSCRIPTEN_KEEPALIVE int orvex_render_quantum(int frames, double nowMs) {
-    const size_t n = frames < 0 ? 0 : size_t(frames) > kQuantum ? kQuantum : size_t(frames);
-    return audio::detail::WorkletOutput::RenderQuantum(gLeft, gRight, n, nowMs) ? 1 : 0;
+// Worklet thread: no allocation, no I/O, no waiting. The next block of the output into block
+// `block` (0 or 1) of the ring; 0 when no device is started (the block then holds silence).
+// `nowMs` is the worklet's clock as its process() call began.
+EMSCRIPTEN_KEEPALIVE int orvex_mix_ahead(int block, double nowMs) {
+    const size_t at = block == 1 ? kBlock : 0;
+    return audio::detail::WorkletOutput::RenderBlock(gRingLeft + at, gRingRight + at, kBlock, nowMs)
+               ? 1
+               : 0;
 }
-EMSCRIPTEN_KEEPALIVE float* orvex_quantum_left() {
-    return gLeft;
+EMSCRIPTEN_KEEPALIVE float* orvex_ring_left() {
+    return gRingLeft;
 }
-EMSCRIPTEN_KEEPALIVE float* orvex_quantum_right() {
-    return gRight;
+EMSCRIPTEN_KEEPALIVE float* orvex_ring_right() {
+    return gRingRight;
+}
+
+// Worklet thread: no allocation, no I/O, no waiting. For a render: `frames` (at most a block)
+// mixed into the block's planes, handed out at once.
+EMSCRIPTEN_KEEPALIVE int orvex_render_block(int frames, double nowMs) {
+    const size_t n = frames < 0 ? 0 : size_t(frames) > kBlock ? kBlock : size_t(frames);
+    return audio::detail::WorkletOutput::RenderBlock(gBlockLeft, gBlockRight, n, nowMs) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE float* orvex_block_left() {
+    return gBlockLeft;
+}
+EMSCRIPTEN_KEEPALIVE float* orvex_block_right() {
+    return gBlockRight;
 }
 
 // For a render of one element: every other control's sound is paused, in this copy of the

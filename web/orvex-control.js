@@ -10,16 +10,16 @@
 //   - every method of _DOrvex is a method with the same name and arguments, returning a Promise
 //     of its result. SetURL first fetches everything a load may open (the companion files, the
 //     sound an xp3 file names, the MP3 when the WAV is missing) into the module's file system,
-//     with the sound decoded by the browser, then loads: `await el.SetURL(u, true, false)` is
-//     0 or -1 as natively;
+//     which reads MP3 and PCM WAV itself (any other sound is decoded by the browser), then
+//     loads: `await el.SetURL(u, true, false)` is 0 or -1 as natively;
 //   - the control's events (Timer) are DOM events of the same name (detail: the arguments),
 //     and a message box is shown on the element and raised as a "message" event
 //     (detail.text);
 //   - a click sets the start point; the element's CSS box is the control's window size;
 //   - sound starts on the first user gesture on the page, and the element says so until then;
 //   - the shared setting (TaalType) is kept in the browser's localStorage;
-//   - `el.render(seconds)` renders what the element would play from its current state, in an
-//     OfflineAudioContext through the same worklet, and resolves to an AudioBuffer.
+//   - `el.render(seconds)` renders what the element would play from its current state, in the
+//     page's worklet (a second instance of the module, kept), and resolves to an AudioBuffer.
 (() => {
   "use strict";
   const kRate = 44100;
@@ -43,6 +43,8 @@
     states: new Map(), // control id -> its first mirror, until the element knows its id
     timers: new Map(), // "id:timer" -> interval
     underruns: 0,
+    lastCopied: 0,
+    streams: 0,
   };
 
   function post(msg, transfer) {
@@ -235,6 +237,57 @@
     }
   }
 
+  // A sound of hundreds of megabytes goes to the module's file system as it arrives, in parts
+  // of this many bytes, so that the page's thread never holds it whole (a response read whole
+  // keeps that thread some 170 ms for 200 MB) and the worklet lays each part in place.
+  const kPartBytes = 4 << 20;
+
+  // Fetches `url` into the module's file system at that path; false (nothing changed) when it
+  // cannot be fetched.
+  async function streamFile(url) {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch {
+      return false;
+    }
+    if (!response.ok || !response.body) return false;
+    const size = Number(response.headers.get("Content-Length")) || 0;
+    // Each fetch its own stream: two controls may fetch the same file at once.
+    const stream = ++page.streams;
+    post({ op: "file-begin", stream, path: url, size });
+    const reader = response.body.getReader();
+    let parts = [];
+    let bytes = 0;
+    const send = () => {
+      if (bytes === 0) return;
+      const part = new Uint8Array(bytes);
+      let at = 0;
+      for (const p of parts) {
+        part.set(p, at);
+        at += p.length;
+      }
+      post({ op: "file-part", stream, bytes: part }, [part.buffer]);
+      parts = [];
+      bytes = 0;
+    };
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        bytes += value.length;
+        if (bytes >= kPartBytes) send();
+      }
+      send();
+    } catch {
+      post({ op: "file-abort", stream });
+      return false;
+    }
+    await request({ op: "file-end", stream });
+    return true;
+  }
+
   function stem(path) {
     return path.slice(0, Math.max(0, path.length - 3));
   }
@@ -326,29 +379,30 @@
         bytes.filter(Boolean),
       );
       const { path } = await request({ op: "streamed", url });
-      let sound = await fetchBytes(path);
       let soundPath = path;
+      let sound = await streamFile(path);
       if (!sound) {
-        // The WAV is missing: its MP3 is decoded, and the load expands it as natively.
+        // The WAV is missing: the load expands its MP3 as natively.
         soundPath = stem(path) + "mp3";
-        sound = await fetchBytes(soundPath);
+        sound = await streamFile(soundPath);
       }
-      // The sound lies in the file system as natively (the expansion opens its MP3 there);
-      // the copy goes before decodeAudioData takes the bytes. A WAV that is missing goes from
-      // there too.
-      const files = soundPath === path ? [] : [{ path, bytes: null }];
-      if (sound) files.push({ path: soundPath, bytes: sound.slice(0) });
-      await request({ op: "files", files }, sound ? [files[files.length - 1].bytes] : []);
+      // A WAV that is missing goes from the file system too.
+      if (soundPath !== path) await request({ op: "files", files: [{ path, bytes: null }] });
       if (!sound) return;
+      // MP3 and PCM WAV: the module reads them itself, as the native control does.
+      if ((await request({ op: "reads-sound", path: soundPath })).reads) return;
       // The same file decoded before (by another control of the page, or by this one): the
       // load shares those samples, as two controls share a sound natively.
       if ((await request({ op: "has-sound", path: soundPath })).held) return;
+      // Any other sound is the browser's to decode; its bytes went to the module above.
+      const again = await fetchBytes(soundPath);
       let decoded;
       try {
-        decoded = await page.ctx.decodeAudioData(sound);
+        decoded = again && (await page.ctx.decodeAudioData(again));
       } catch {
-        return; // not a sound the browser knows: the load fails as natively
+        decoded = null;
       }
+      if (!decoded) return; // not a sound the browser knows: the load fails as natively
       const planes = [];
       for (let c = 0; c < decoded.numberOfChannels; ++c)
         planes.push(new Float32Array(decoded.getChannelData(c)));
@@ -358,13 +412,13 @@
       );
     }
 
-    // What the element would play from its current state, `seconds` long, rendered in an
-    // OfflineAudioContext by the same worklet on a copy of the page's module.
+    // What the element would play from its current state, `seconds` long: rendered by the
+    // page's worklet, in steps between its quanta, by a second instance of the module kept for
+    // every render (worklet.js), into an AudioBuffer.
     async render(seconds) {
       await this.ready;
-      const snapshot = await request({ op: "snapshot" });
       const length = Math.max(1, Math.round(seconds * kRate));
-      return renderSnapshot(snapshot, length, this._id);
+      return renderInWorklet(length, this._id);
     }
 
     _draw(width, height, pixels) {
@@ -418,6 +472,13 @@
       return renderSnapshot(snapshot, Math.max(1, Math.round(seconds * kRate)), 0, true);
     }
 
+    // The bytes of the page's module and of the render's copy of it (0 before the first
+    // render), and how many the last render copied.
+    static async memory() {
+      await boot();
+      return { ...(await request({ op: "memory" })), copied: page.lastCopied };
+    }
+
     // The output worklet's own count of quanta rendered and of those it was late with.
     static async stats() {
       await boot();
@@ -434,6 +495,42 @@
     static get underruns() {
       return page.underruns;
     }
+  }
+
+  // Renders one at a time, each in steps of this many frames: a step at 16 controls takes about
+  // a millisecond of the worklet's thread, well inside one quantum of the page's own output.
+  const kRenderStep = 8192;
+  let rendering = Promise.resolve();
+
+  function renderInWorklet(length, solo) {
+    const run = async () => {
+      // A length the browser cannot hold fails here, before the worklet copies anything.
+      const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: kRate });
+      // The sounds the render's instance lacks go over in steps first, between the page's
+      // own quanta; the start then copies the rest at once.
+      for (let first = true; ; first = false) {
+        const step = await request({ op: "render-prepare", first });
+        if (!step.ok) throw new Error(step.error);
+        if (step.done) break;
+      }
+      const started = await request({ op: "render-start", solo, length });
+      if (!started.ok) throw new Error(started.error);
+      page.lastCopied = started.copied;
+      for (let at = 0; at < length; ) {
+        const { left, right } = await request({
+          op: "render-step",
+          frames: Math.min(kRenderStep, length - at),
+        });
+        if (left.length === 0) throw new Error("render: the worklet rendered nothing");
+        buffer.copyToChannel(left, 0, at);
+        buffer.copyToChannel(right, 1, at);
+        at += left.length;
+      }
+      return buffer;
+    };
+    const result = rendering.then(run, run);
+    rendering = result.catch(() => {});
+    return result;
   }
 
   async function renderSnapshot(snapshot, length, solo, withTiming) {

@@ -10,7 +10,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve } from "./server.mjs";
 import { launch } from "./browser.mjs";
-import { beatMapFile, kRate, timeEncodedWav, wavSamples } from "./fixtures.mjs";
+import { beatMapFile, everyValueWav, kRate, timeEncodedWav, wavSamples } from "./fixtures.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../..");
@@ -37,6 +37,15 @@ before(async () => {
   // Four seconds in eight slices, the beat map's last entry at the sound's end.
   timeEncodedWav(join(work, "fixture/tick.wav"), 4 * kRate);
   beatMapFile(join(work, "fixture/tick.xpp"), [0, 480, 960, 1440, 1920, 2400, 2880, 3360, 3840]);
+  // Every 16-bit value once, rising on the left, falling on the right, then again.
+  everyValueWav(join(work, "fixture/every-value.wav"));
+  // The time code as an MP3 with its beat map, for the page and for the native host apart,
+  // each without the WAV.
+  mkdirSync(join(work, "fixture/mp3"));
+  mkdirSync(join(work, "native-mp3"));
+  execFileSync("lame", ["--quiet", "-b", "192", join(work, "fixture/tick.wav"), join(work, "fixture/mp3/take.mp3")]);
+  copyFileSync(join(work, "fixture/tick.xpp"), join(work, "fixture/mp3/take.xpp"));
+  for (const ext of ["mp3", "xpp"]) copyFileSync(join(work, `fixture/mp3/take.${ext}`), join(work, `native-mp3/take.${ext}`));
   writeFileSync(
     join(work, "fixture/page.html"),
     // The element comes from the address's fragment, made by the page itself: a script that
@@ -81,10 +90,12 @@ async function pageWith(markup) {
   return page;
 }
 
-// What the native host records for the same steps, 16-bit stereo frames.
-function nativeRecording(speed, cents, seconds) {
-  const out = join(work, `native-${speed}-${cents}.wav`);
-  const script = join(work, `native-${speed}-${cents}.ors`);
+// What the native host records for the same steps, 16-bit stereo frames, of `sound` (a path;
+// by default the time-coded fixture).
+function nativeRecording(speed, cents, seconds, sound = join(work, "fixture/tick.wav")) {
+  const name = `native-${speed}-${cents}-${sound.replace(/\W/g, "_")}`;
+  const out = join(work, `${name}.wav`);
+  const script = join(work, `${name}.ors`);
   writeFileSync(
     script,
     [
@@ -92,7 +103,7 @@ function nativeRecording(speed, cents, seconds) {
       "call initBass",
       `set propSpeed ${speed}`,
       `set nTransposeCents ${cents}`,
-      `call SetURL "${join(work, "fixture/tick.wav")}" true false`,
+      `call SetURL "${sound}" true false`,
       `record ${out}`,
       "call Play",
       `wait ${seconds * 1000}`,
@@ -101,6 +112,53 @@ function nativeRecording(speed, cents, seconds) {
   );
   execFileSync(host, ["run", script], { stdio: "pipe" });
   return wavSamples(out);
+}
+
+// The page's render of `url` at `speed` and `cents`, `seconds` long, as 16-bit frames.
+async function pageRecording(url, speed, cents, seconds) {
+  const page = await pageWith("<orvex-control></orvex-control>");
+  const rendered = await run(page, async (u, s, c, seconds) => {
+    const el = document.querySelector("orvex-control");
+    const Orvex = customElements.get("orvex-control");
+    await el.initBass();
+    el.propSpeed = s;
+    el.nTransposeCents = c;
+    const loaded = await el.SetURL(u, true, false);
+    await el.Play();
+    // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
+    const quanta = (await Orvex.stats()).blocks;
+    const b = await el.render(seconds);
+    const out = new Int16Array(b.length * 2);
+    const l = b.getChannelData(0);
+    const r = b.getChannelData(1);
+    for (let i = 0; i < b.length; ++i) {
+      out[2 * i] = Math.round(l[i] * 32768);
+      out[2 * i + 1] = Math.round(r[i] * 32768);
+    }
+    return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
+  }, url, speed, cents, seconds);
+  await page.close();
+  return rendered;
+}
+
+// The resident memory of the browser and every process under it, in bytes.
+function browserMemory() {
+  const rows = execFileSync("ps", ["-eo", "pid=,ppid=,rss="], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const ours = new Set([chromium.browser.process().pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, ppid] of rows)
+      if (ours.has(ppid) && !ours.has(pid)) grew = ours.add(pid) !== null;
+  }
+  return rows.filter(([pid]) => ours.has(pid)).reduce((sum, [, , rss]) => sum + rss * 1024, 0);
+}
+
+function firstDifference(a, b) {
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return i;
+  return -1;
 }
 
 describe("render equals the native recording", () => {
@@ -112,37 +170,113 @@ describe("render equals the native recording", () => {
   ]) {
     test(`speed factor ${speed}, ${cents} cents, 10 s`, async () => {
       const expected = nativeRecording(speed, cents, 10);
-      const page = await pageWith("<orvex-control></orvex-control>");
-      const rendered = await run(page, async (s, c) => {
-        const el = document.querySelector("orvex-control");
-        const Orvex = customElements.get("orvex-control");
-        await el.initBass();
-        el.propSpeed = s;
-        el.nTransposeCents = c;
-        const loaded = await el.SetURL("/fixture/tick.wav", true, false);
-        await el.Play();
-        // No gesture yet: the page's context stands still, so nothing has been mixed since Play.
-        const quanta = (await Orvex.stats()).blocks;
-        const b = await el.render(10);
-        const out = new Int16Array(b.length * 2);
-        const l = b.getChannelData(0);
-        const r = b.getChannelData(1);
-        for (let i = 0; i < b.length; ++i) {
-          out[2 * i] = Math.round(l[i] * 32768);
-          out[2 * i + 1] = Math.round(r[i] * 32768);
-        }
-        return { loaded, quanta, variable: await el.IsVariable(), samples: Array.from(out) };
-      }, speed, cents);
-      await page.close();
+      const rendered = await pageRecording("/fixture/tick.wav", speed, cents, 10);
       assert.equal(rendered.loaded, 0);
       assert.equal(rendered.quanta, 0, "the page's own output has not run");
       assert.equal(rendered.variable, true, "the beat map was read");
       assert.equal(rendered.samples.length, expected.length);
-      let first = -1;
-      for (let i = 0; i < expected.length && first < 0; ++i)
-        if (rendered.samples[i] !== expected[i]) first = i;
+      const first = firstDifference(rendered.samples, expected);
       assert.equal(first, -1, `first difference at frame ${first >> 1}`);
       assert.ok(expected.some((v) => v !== 0), "the recording is not silence");
+    });
+  }
+
+  test("a WAV through every 16-bit value is heard as natively", async () => {
+    const expected = nativeRecording(1, 0, 3, join(work, "fixture/every-value.wav"));
+    const rendered = await pageRecording("/fixture/every-value.wav", 1, 0, 3);
+    assert.equal(rendered.loaded, 0);
+    assert.equal(rendered.samples.length, expected.length);
+    const first = firstDifference(rendered.samples, expected);
+    assert.equal(
+      first,
+      -1,
+      `first difference at frame ${first >> 1}: ${rendered.samples[first]} for ${expected[first]}`,
+    );
+    // The recording itself reaches both ends of the range.
+    assert.ok(expected.includes(32767) && expected.includes(-32767), "the loud end is heard");
+  });
+
+  test("an MP3 expanded in the page is heard as natively, but for its synthesis filter's last bit", async () => {
+    // The WAV is missing beside its MP3 in both places: each control expands it itself.
+    const expected = nativeRecording(0.75, 0, 10, join(work, "native-mp3/take.wav"));
+    const rendered = await pageRecording("/fixture/mp3/take.wav", 0.75, 0, 10);
+    assert.equal(rendered.loaded, 0);
+    assert.equal(rendered.variable, true, "the beat map was read");
+    assert.equal(rendered.samples.length, expected.length);
+    // The same frames, the same trimming and slices: one step at most apart, where libmpg123's
+    // assembly and portable synthesis filters round apart (BrowserSounds.h), on a few samples.
+    let apart = 0;
+    for (let i = 0; i < expected.length; ++i) {
+      const d = Math.abs(rendered.samples[i] - expected[i]);
+      assert.ok(d <= 1, `frame ${i >> 1}: ${rendered.samples[i]} for ${expected[i]}`);
+      apart += d;
+    }
+    // About 0.1 % here (AVX natively); the browser's own decoding was 0.4 % apart.
+    assert.ok(apart < expected.length / 400, `${apart} of ${expected.length} samples a step apart`);
+    assert.ok(expected.some((v) => Math.abs(v) > 1000), "the recording is not silence");
+  });
+});
+
+describe("odd and hostile sound files are heard as natively", () => {
+  // A second of time code in whatever wrapping, as bytes.
+  const frames = kRate;
+  const pcm16 = (channels) => {
+    const data = Buffer.alloc(frames * 2 * channels);
+    for (let i = 0; i < frames * channels; ++i) data.writeInt16LE(((i * 37) % 60000) - 30000, 2 * i);
+    return data;
+  };
+  const riff = (chunks) => {
+    const body = Buffer.concat([Buffer.from("WAVE"), ...chunks]);
+    const head = Buffer.alloc(8);
+    head.write("RIFF", 0);
+    head.writeUInt32LE(body.length, 4);
+    return Buffer.concat([head, body]);
+  };
+  const chunk = (tag, bytes, size = bytes.length) => {
+    const head = Buffer.alloc(8);
+    head.write(tag, 0);
+    head.writeUInt32LE(size, 4);
+    return Buffer.concat([head, bytes, Buffer.alloc(bytes.length & 1)]);
+  };
+  const fmt = (tag, channels, bits, extra = Buffer.alloc(0)) => {
+    const b = Buffer.alloc(16);
+    b.writeUInt16LE(tag, 0);
+    b.writeUInt16LE(channels, 2);
+    b.writeUInt32LE(kRate, 4);
+    b.writeUInt32LE((kRate * channels * bits) / 8, 8);
+    b.writeUInt16LE((channels * bits) / 8, 12);
+    b.writeUInt16LE(bits, 14);
+    return chunk("fmt ", Buffer.concat([b, extra]));
+  };
+  const extensible = () => {
+    const e = Buffer.alloc(24);
+    e.writeUInt16LE(22, 0);
+    e.writeUInt16LE(16, 2);
+    e.writeUInt32LE(3, 4);
+    Buffer.from("0100000000001000800000aa00389b71", "hex").copy(e, 8);
+    return fmt(0xfffe, 2, 16, e);
+  };
+  const cases = [
+    { name: "a data size of 0, as a writer that never went back leaves it", bytes: () => riff([fmt(1, 2, 16), chunk("data", pcm16(2), 0)]) },
+    { name: "a data chunk that claims more than the file holds", bytes: () => riff([fmt(1, 2, 16), chunk("data", pcm16(2), 10 * frames * 4)]) },
+    { name: "8-bit mono", bytes: () => riff([fmt(1, 1, 8), chunk("data", Buffer.from(pcm16(1).filter((_, i) => i % 2)))]) },
+    { name: "an odd-sized chunk before the data", bytes: () => riff([fmt(1, 2, 16), chunk("LIST", Buffer.from("odd")), chunk("data", pcm16(2))]) },
+    { name: "the extensible format of 16-bit PCM", bytes: () => riff([extensible(), chunk("data", pcm16(2))]) },
+    { name: "random bytes", bytes: () => Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919) % 251)) },
+    { name: "an ID3 tag before nothing that decodes", bytes: () => Buffer.concat([Buffer.from("ID3\x03\x00\x00\x00\x00\x00\x10"), Buffer.alloc(400, 0x55)]) },
+    { name: "an empty file", bytes: () => Buffer.alloc(0) },
+  ];
+  for (const [k, c] of cases.entries()) {
+    test(c.name, async () => {
+      const file = join(work, `fixture/odd-${k}.wav`);
+      writeFileSync(file, c.bytes());
+      const expected = nativeRecording(1, 0, 1, file);
+      const rendered = await pageRecording(`/fixture/odd-${k}.wav`, 1, 0, 1);
+      const heard = expected.some((v) => v !== 0);
+      assert.equal(rendered.loaded, heard ? 0 : -1, "loaded as natively");
+      assert.equal(rendered.samples.length, expected.length);
+      const first = firstDifference(rendered.samples, expected);
+      assert.equal(first, -1, `first difference at frame ${first >> 1}`);
     });
   }
 });
@@ -303,9 +437,70 @@ describe("the element on the page", () => {
     assert.equal(second.sounds.liveSounds, first.sounds.liveSounds, "the second took the first's sound");
     assert.equal(second.sounds.sharedLoads, first.sounds.sharedLoads + 1);
     assert.deepEqual(second.left, first.left);
-    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds + 1, "the changed file is new");
+    // The second control let go of the tick sound, which no one holds now, and holds the changed
+    // file as a sound of its own beside the first control's old one.
+    assert.equal(after.sounds.liveSounds, before.sounds.liveSounds, "the changed file is new");
     assert.equal(after.sounds.sharedLoads, before.sounds.sharedLoads);
     assert.deepEqual(after.left, before.left.map((v) => (v === 0 ? 0 : -v)));
+  });
+
+  test("two controls loading one file at once both get it whole", async () => {
+    // Two minutes: each fetch comes in several parts, which the two fetches interleave.
+    timeEncodedWav(join(work, "fixture/twice.wav"), 120 * kRate);
+    const page = await pageWith("<orvex-control></orvex-control><orvex-control></orvex-control>");
+    const got = await run(page, async () => {
+      const els = [...document.querySelectorAll("orvex-control")];
+      await els[0].initBass();
+      const loaded = await Promise.all(els.map((el) => el.SetURL("/fixture/twice.wav", true, false)));
+      const heard = [];
+      for (const el of els) {
+        await el.Play();
+        const b = await el.render(1.5);
+        heard.push(Array.from(b.getChannelData(0).filter((_, i) => i % 97 === 0)));
+        await el.SetTime(60 * 600); // a minute in: from the middle of the file
+        heard.push(Array.from((await el.render(0.5)).getChannelData(0).filter((_, i) => i % 97 === 0)));
+        await el.Stop();
+      }
+      return { loaded, heard };
+    });
+    await page.close();
+    assert.deepEqual(got.loaded, [0, 0]);
+    assert.ok(got.heard[0].some((v) => v !== 0), "the sound is heard");
+    assert.deepEqual(got.heard[2], got.heard[0]);
+    assert.deepEqual(got.heard[3], got.heard[1]);
+  });
+
+  test("renders of a large sound copy the controls, not the sound, and the browser's memory stays bounded", async () => {
+    // Six minutes of stereo: 63 MB of samples, which each render copied whole before.
+    const large = join(work, "fixture/large.wav");
+    timeEncodedWav(large, 360 * kRate);
+    const soundBytes = 360 * kRate * 4;
+    const page = await pageWith("<orvex-control></orvex-control>");
+    const rendered = (count) =>
+      run(page, async (n) => {
+        const el = document.querySelector("orvex-control");
+        let heard = 0;
+        for (let i = 0; i < n; ++i) heard += (await el.render(1)).getChannelData(0)[1000] !== 0;
+        return { heard, memory: await customElements.get("orvex-control").memory() };
+      }, count);
+    await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      if ((await el.SetURL("/fixture/large.wav", true, false)) !== 0) throw new Error("no load");
+      await el.Play();
+    });
+    const first = await rendered(1);
+    const before = browserMemory();
+    const later = await rendered(19);
+    const after = browserMemory();
+    await page.close();
+    assert.equal(first.heard + later.heard, 20, "every render heard the sound");
+    assert.ok(first.memory.module > soundBytes, `module of ${first.memory.module} bytes`);
+    // The copy is the module's size, and the fifth more that the memory grows by at most.
+    assert.ok(later.memory.render <= 1.25 * later.memory.module, JSON.stringify(later.memory));
+    assert.ok(later.memory.copied < soundBytes / 4, `a render copied ${later.memory.copied} bytes`);
+    // Whatever the collector has not taken yet: far less than one more copy of the sound.
+    assert.ok(after - before < soundBytes / 2, `the browser grew by ${after - before} bytes`);
   });
 
   test("a click moves the start line", async () => {
@@ -464,6 +659,43 @@ describe("the element on the page", () => {
       const [matra, cycle] = beats[i - 1];
       const next = matra === stats.loopCount ? [1, cycle + 1, true] : [matra + 1, cycle, false];
       assert.deepEqual(beats[i], next, `beat ${i} of ${JSON.stringify(beats)}`);
+    }
+  });
+
+  test("the position heard is what the worklet has handed out, the ring's block behind the mix", async () => {
+    // A plain sound without a beat map, played at its own rate: the stream's position is the
+    // frames handed out since Play.
+    const page = await pageWith("<orvex-control></orvex-control>");
+    await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      await el.SetURL("/fixture/every-value.wav", false, false);
+      await el.Play();
+    });
+    await page.click("orvex-control"); // the gesture: the context starts, and with it the mix
+    const readings = await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      const Orvex = customElements.get("orvex-control");
+      const out = [];
+      for (let i = 0; i < 5; ++i) {
+        await new Promise((r) => setTimeout(r, 200));
+        // Sent together, answered between the same two quanta but rarely.
+        const [time, stats] = await Promise.all([el.GetTime(), Orvex.stats()]);
+        out.push({ time, blocks: stats.blocks });
+      }
+      return out;
+    });
+    await page.close();
+    for (const { time, blocks } of readings) {
+      // The first block handed out is the ring's silence, the mix's first block the next.
+      const handedOut = blocks * 128 - 1024;
+      const heard = (time * kRate) / 600; // GetTime counts 600ths of a second
+      // Within a few quanta (the browser calls process() in bursts to fill its own buffer);
+      // the mix itself runs a block and more ahead.
+      assert.ok(
+        Math.abs(heard - handedOut) <= 512,
+        `heard ${heard.toFixed(0)} frames, handed out ${handedOut}: ${JSON.stringify(readings)}`,
+      );
     }
   });
 

@@ -13,6 +13,24 @@ export function timeEncodedWav(path, frames) {
     data.writeInt16LE(v, 4 * i);
     data.writeInt16LE(-v, 4 * i + 2);
   }
+  writeStereoWav(path, data);
+}
+
+// Stereo 16-bit through every value: the left sample rises from -32768 to 32767, the right one
+// falls from 32767 to -32768, twice over (three seconds).
+export function everyValueWav(path) {
+  const kValues = 65536;
+  const frames = 2 * kValues;
+  const data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; ++i) {
+    const v = (i % kValues) - 32768;
+    data.writeInt16LE(v, 4 * i);
+    data.writeInt16LE(-1 - v, 4 * i + 2);
+  }
+  writeStereoWav(path, data);
+}
+
+function writeStereoWav(path, data) {
   const header = Buffer.alloc(44);
   header.write("RIFF", 0);
   header.writeUInt32LE(36 + data.length, 4);

@@ -30,7 +30,10 @@ export function serve(roots, port = 0) {
       if (!file || !(file === root || file.startsWith(root + sep))) throw new Error("outside");
       if (!(await stat(file)).isFile()) throw new Error("not a file");
       const body = await readFile(file);
-      res.writeHead(200, { "Content-Type": kTypes[extname(file)] || "application/octet-stream" });
+      res.writeHead(200, {
+        "Content-Type": kTypes[extname(file)] || "application/octet-stream",
+        "Content-Length": body.length,
+      });
       res.end(body);
     } catch {
       res.writeHead(404);

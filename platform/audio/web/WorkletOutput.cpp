@@ -1,5 +1,6 @@
 #include "platform/audio/web/WorkletOutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace audio::detail {
@@ -17,6 +18,12 @@ struct OpenDevice {
 OpenDevice gDevice;
 uint32_t gContextRate = kFallbackRate;
 std::chrono::steady_clock::time_point gBlockTime{};
+
+void SetBlockTime(double nowMs) {
+    // What the module's steady clock gives for that reading: its milliseconds in nanoseconds.
+    gBlockTime = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(int64_t(nowMs) * int64_t(1000000)));
+}
 
 } // namespace
 
@@ -50,17 +57,14 @@ std::chrono::steady_clock::time_point WorkletOutput::BlockTime() {
 }
 
 // Worklet thread: no allocation, no I/O, no waiting.
-bool WorkletOutput::RenderQuantum(float* left, float* right, size_t frames, double nowMs) {
-    if (frames > kQuantumFrames)
-        frames = kQuantumFrames;
+bool WorkletOutput::RenderBlock(float* left, float* right, size_t frames, double nowMs) {
+    frames = std::min(frames, kBlockFrames);
     if (!gDevice.started) {
         std::memset(left, 0, frames * sizeof(float));
         std::memset(right, 0, frames * sizeof(float));
         return false;
     }
-    // What the module's steady clock gives for that reading: its milliseconds in nanoseconds.
-    gBlockTime = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(int64_t(nowMs) * int64_t(1000000)));
+    SetBlockTime(nowMs);
     gDevice.render(gDevice.user, left, right, frames);
     return true;
 }
