@@ -15,7 +15,7 @@ const char* const kPracticeOptionsUsage =
     "  --start F        start at fraction F of the cycle (above 0.1)\n"
     "  --ramp P/C[:L]   every C cycles, at sam, the tempo rises by P points, up to L %\n"
     "  --exact          plain jumps between slices (no fades, no tails)\n"
-    "  --tala NAME      teentaal, jhaptaal, rupak, ektaal or keherwa (else from the name)\n"
+    "  --tala NAME      a tala of orvex-host talas (else from the sound's name)\n"
     "  --beats N        beats in one cycle\n"
     "  --loops N        cycles in one pass of the sound\n"
     "  --groups A,B,..  beat groups of the drawn cycle, e.g. 4,4,4,4\n"
