@@ -2,6 +2,7 @@
 
 #include "control/OrvexCtrl.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +22,9 @@ const char* const kPracticeOptionsUsage =
     "  --groups A,B,..  beat groups of the drawn cycle, e.g. 4,4,4,4\n"
     "  --count          show the beat being heard\n"
     "  --slide          fade in and out on play and stop\n"
-    "  --size WxH       size of the drawn cycle in pixels\n";
+    "  --size WxH       size of the drawn cycle in pixels\n"
+    "  --click          a click at every matra (accented at sam, softer at khali)\n"
+    "  --count-in [N]   N matras of clicks before the tabla starts at sam (alone: a cycle)\n";
 
 namespace {
 
@@ -93,6 +96,23 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
         (name == "--exact"   ? options.exact
          : name == "--count" ? options.count
                              : options.slide) = true;
+        return OptionResult::Taken;
+    }
+    if (name == "--click") {
+        options.click = true;
+        return OptionResult::Taken;
+    }
+    if (name == "--count-in") {
+        options.countIn = 0;
+        if (i + 1 < args.size() && !args[i + 1].empty() &&
+            std::isdigit(static_cast<unsigned char>(args[i + 1][0]))) {
+            const auto n = WholeNumber(args[++i]);
+            if (!n || *n < 1 || *n > kMaxBeats) {
+                error = "--count-in takes a whole number of matras from 1 to 256";
+                return OptionResult::Bad;
+            }
+            options.countIn = int(*n);
+        }
         return OptionResult::Taken;
     }
     static const char* const kValued[] = {"--speed", "--key",   "--start",  "--ramp", "--tala",

@@ -31,6 +31,8 @@ struct PracticeOptions {
     std::vector<int> groups;
     bool count = false;
     bool slide = false;
+    bool click = false;         // a click at every matra
+    std::optional<int> countIn; // matras of clicks before the tabla; 0 = one cycle
     int width = 480;
     int height = 60;
 };

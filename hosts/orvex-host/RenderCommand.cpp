@@ -2,6 +2,8 @@
 
 #include "control/OrvexCtrl.h"
 #include "hosts/orvex-host/PracticeOptions.h"
+#include "hosts/orvex-host/ScratchSounds.h"
+#include "hosts/orvex-host/StepClick.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
@@ -136,6 +138,8 @@ private:
     uint64_t nowMs_ = 0;
     VirtualWindow window_;
     COrvexCtrl control_;
+    ScratchSounds scratch_;
+    StepClick click_{scratch_};
 
     std::vector<bool> cycleStarts_;
     int lastStep_ = -1;
@@ -175,6 +179,13 @@ int Session::Run() {
         const uint64_t endMs = uint64_t(std::llround(options_.seconds * 1000.0));
         while (nowMs_ < endMs) {
             AdvanceTo(std::min(endMs, nowMs_ + kChunkMs));
+            if (click_.CountingIn()) {
+                if (!click_.CountInDone())
+                    continue;
+                // The count-in's end has started the sound; Play starts what goes with it.
+                click_.EndCountIn();
+                control_.Play();
+            }
             FollowSteps();
             ShowProgress(false);
         }
@@ -212,6 +223,8 @@ bool Session::Load() {
     if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
         return false;
     cycleStarts_ = CycleStarts(control_);
+    if (practice.click && !click_.Attach(control_, practice.tala))
+        err_ << "orvex-host render: click: the sound has no beat map to click with\n";
     startSpeed_ = control_.SpeedFactor();
     startTempo_ = TempoOfSpeed(startSpeed_);
     tempo_ = startTempo_;
@@ -219,6 +232,13 @@ bool Session::Load() {
 }
 
 void Session::Play() {
+    const PracticeOptions& practice = options_.practice;
+    if (practice.countIn) {
+        const int matras = *practice.countIn > 0 ? *practice.countIn : control_.nLoopCount;
+        if (click_.StartCountIn(control_, practice.tala, matras))
+            return; // the tabla starts where the count-in ends
+        err_ << "orvex-host render: count-in: the tempo is not known\n";
+    }
     control_.Play();
     FollowSteps();
 }

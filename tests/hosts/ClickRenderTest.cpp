@@ -1,0 +1,140 @@
+// The click and the count-in, checked on the rendered samples: the click is the difference
+// between a render with it and one without, and each click must begin at the frame where its
+// step begins, whatever the factor or the ramp.
+
+#include "hosts/orvex-host/RenderCommand.h"
+#include "tests/support/IsolatedDataHome.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TimeCodedSound.h"
+#include "tests/support/WavReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using testsupport::WavData;
+
+constexpr int kBeats = 8;
+constexpr int64_t kBeat = 4410;
+// A click is shorter than this, and the steps apart are longer.
+constexpr int64_t kQuietBefore = 600;
+
+class ClickRenderTest : public testsupport::IsolatedDataHome {
+protected:
+    WavData RenderWav(std::vector<std::string> args, const std::string& name) {
+        const std::string wav = dir_.File(name);
+        args.insert(args.end(), {"--out", wav});
+        std::ostringstream out, err;
+        EXPECT_EQ(host::RunRender(args, out, err, false), 0) << err.str();
+        last_ = out.str();
+        return testsupport::ReadWav(wav).value_or(WavData{});
+    }
+
+    testsupport::TempDir dir_;
+    std::string last_;
+};
+
+// The output frames where a step of the time-coded sound begins.
+std::vector<int64_t> StepStarts(const WavData& out) {
+    std::vector<int64_t> starts;
+    int64_t before = -2;
+    for (size_t i = 0; i + 1 < out.samples.size(); i += 2) {
+        const bool silent = out.samples[i] == 0 && out.samples[i + 1] == 0;
+        const int64_t frame =
+            silent ? -1 : testsupport::TimeCodeFrame(out.samples[i], out.samples[i + 1]);
+        if (frame >= 0 && frame % kBeat == 0 && frame != before + 1)
+            starts.push_back(int64_t(i / 2));
+        before = frame;
+    }
+    return starts;
+}
+
+// Where the clicks begin: the first frame that differs after a stretch that does not.
+std::vector<int64_t> ClickStarts(const WavData& with, const WavData& without) {
+    std::vector<int64_t> starts;
+    int64_t same = kQuietBefore;
+    const size_t n = std::min(with.samples.size(), without.samples.size());
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        const bool differs = with.samples[i] != without.samples[i];
+        if (differs && same >= kQuietBefore)
+            starts.push_back(int64_t(i / 2));
+        same = differs ? 0 : same + 1;
+    }
+    return starts;
+}
+
+struct ClickCase {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+TEST_F(ClickRenderTest, EveryClickBeginsAtTheFrameItsStepBegins) {
+    const ClickCase cases[] = {
+        {"factor 1", {"--exact"}},
+        {"factor 0.5", {"--speed", "0.5", "--exact"}},
+        {"factor 2", {"--speed", "2", "--exact"}},
+        {"factor 1.3, joined and ringing on", {"--speed", "1.3"}},
+        {"under a ramp", {"--speed", "1.6", "--ramp", "20/1", "--exact"}},
+    };
+    // Slices played last to first, so that every step's start shows as a jump.
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kBeat, true);
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {sound, "--beats", "8", "--seconds", "6"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const WavData plain = RenderWav(args, "plain.wav");
+        std::vector<std::string> exact = args;
+        args.push_back("--click");
+        const WavData clicked = RenderWav(args, "clicked.wav");
+        // Joins blur the time code where a step begins; the steps begin where they do in
+        // plain jumps.
+        exact.push_back("--exact");
+        const std::vector<int64_t> steps = StepStarts(RenderWav(exact, "exact.wav"));
+        const std::vector<int64_t> clicks = ClickStarts(clicked, plain);
+        ASSERT_GT(steps.size(), size_t(kBeats));
+        ASSERT_EQ(clicks.size(), steps.size());
+        for (size_t q = 0; q < steps.size(); ++q)
+            EXPECT_EQ(clicks[q], steps[q]) << "step " << q;
+    }
+}
+
+TEST_F(ClickRenderTest, ACountInClicksItsMatrasAndTheTablaStartsAtSamAfterThem) {
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kBeat);
+    struct CountCase {
+        std::vector<std::string> options;
+        int clicks;
+        double factor;
+    };
+    const CountCase cases[] = {
+        {{"--count-in", "16"}, 16, 1.0},
+        {{"--count-in", "3", "--speed", "1.5"}, 3, 1.5},
+        {{"--count-in"}, kBeats, 1.0}, // alone: one cycle
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        std::vector<std::string> args = {sound, "--beats", "8", "--seconds", "5", "--exact"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const WavData out = RenderWav(args, "counted.wav");
+        const double matra = c.factor * double(kBeat);
+        const auto tablaAt = int64_t(std::llround(matra * c.clicks));
+        // The tabla's first frame is the time code's frame 0 (a click is the same on both sides).
+        int64_t sam = -1;
+        for (size_t i = 0; i + 1 < out.samples.size() && sam < 0; i += 2)
+            if (out.samples[i] == 0 && out.samples[i + 1] == -1)
+                sam = int64_t(i / 2);
+        EXPECT_EQ(sam, tablaAt) << "the tabla's sam, after the count-in";
+        const WavData silence{out.rate, 2, std::vector<int16_t>(out.samples.size(), 0)};
+        WavData countIn = out;
+        countIn.samples.resize(size_t(2 * tablaAt));
+        const std::vector<int64_t> clicks = ClickStarts(countIn, silence);
+        ASSERT_EQ(clicks.size(), size_t(c.clicks));
+        for (int k = 0; k < c.clicks; ++k)
+            EXPECT_NEAR(double(clicks[size_t(k)]), matra * k, 1.0) << "click " << k;
+    }
+}
+
+} // namespace
