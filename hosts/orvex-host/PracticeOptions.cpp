@@ -12,6 +12,7 @@ namespace host {
 
 const char* const kPracticeOptionsUsage =
     "  --speed F        speed factor, 0.25 to 4 (below 1 faster; tempo % = 100 / F)\n"
+    "  --bpm N          the tempo in matras a minute (the factor must lie in 0.25 to 4)\n"
     "  --key CENTS      the key moved by CENTS, the tempo kept\n"
     "  --start F        start at fraction F of the cycle (above 0.1)\n"
     "  --ramp P/C[:L]   every C cycles, at sam, the tempo rises by P points, up to L %\n"
@@ -32,6 +33,7 @@ constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 4.0f;
 constexpr int kMaxKeyCents = 2400;
 constexpr int kMaxBeats = 256;
+constexpr float kMaxBpm = 1000.0f;
 constexpr int kMaxLoops = 64;
 // The control's start point counts only above this fraction of the cycle.
 constexpr float kMinStart = 0.1f;
@@ -115,8 +117,8 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
         }
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--speed", "--key",   "--start",  "--ramp", "--tala",
-                                          "--beats", "--loops", "--groups", "--size"};
+    static const char* const kValued[] = {"--bpm",  "--speed", "--key",   "--start",  "--ramp",
+                                          "--tala", "--beats", "--loops", "--groups", "--size"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -135,6 +137,14 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         options.speed = *speed;
+        options.speedGiven = true;
+    } else if (name == "--bpm") {
+        const auto bpm = Decimal(value);
+        if (!bpm || !(*bpm > 0.0f && *bpm <= kMaxBpm)) {
+            error = "--bpm takes matras a minute, above 0, up to 1000";
+            return OptionResult::Bad;
+        }
+        options.bpm = double(*bpm);
     } else if (name == "--key") {
         const auto cents = WholeNumber(value);
         if (!cents || *cents < -kMaxKeyCents || *cents > kMaxKeyCents) {
@@ -183,6 +193,10 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
 }
 
 bool ResolvePracticeOptions(PracticeOptions& options, std::string& error) {
+    if (options.bpm && options.speedGiven) {
+        error = "--bpm and --speed together: give the tempo one way";
+        return false;
+    }
     if (options.tala == nullptr)
         options.tala = TalaOfSound(options.sound);
     if (!options.groups.empty()) {

@@ -21,6 +21,8 @@ namespace host {
 struct PracticeOptions {
     std::string sound;
     float speed = 1.0f;
+    bool speedGiven = false;
+    std::optional<double> bpm; // matras a minute; the factor follows once the sound is loaded
     std::optional<int> keyCents;
     std::optional<float> start; // fraction of the cycle
     std::optional<TempoRamp> ramp;

@@ -4,6 +4,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/ScratchSounds.h"
 #include "hosts/orvex-host/StepClick.h"
+#include "hosts/orvex-host/TempoBpm.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
@@ -149,6 +150,7 @@ private:
     double startTempo_ = 100.0;
     double tempo_ = 100.0; // as the ramp last set it
     bool announce_ = false;
+    bool usageError_ = false; // what the options ask cannot be done with this sound
     float startSpeed_ = 1.0f;
 
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
@@ -166,7 +168,7 @@ int Session::Run() {
         err_ << "orvex-host render: the offline output could not be opened\n";
         status = kFailed;
     } else if (!Load()) {
-        status = kFailed;
+        status = usageError_ ? kUsageError : kFailed;
     } else {
         std::string error;
         if (!options_.wav.empty() && !audio_.Record(options_.wav, error)) {
@@ -222,6 +224,22 @@ bool Session::Load() {
         control_.StartFraction = *practice.start;
     if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
         return false;
+    if (practice.bpm && !control_.bVariable) {
+        out_ << "tempo fixed: no beat map\n";
+    } else if (practice.bpm) {
+        const auto speed = SpeedOfBpm(RecordedBpm(control_), *practice.bpm);
+        if (!speed) {
+            err_ << "orvex-host render: --bpm " << BpmText(*practice.bpm) << " lies outside "
+                 << "the speed factors 0.25 to 4 of this recording ("
+                 << BpmText(RecordedBpm(control_)) << " bpm)\n";
+            usageError_ = true;
+            return false;
+        }
+        // Loaded again at the factor, so that its first step is as long as every other.
+        control_.PutProperty("propSpeed", framework::Variant::Float(*speed));
+        if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
+            return false;
+    }
     cycleStarts_ = CycleStarts(control_);
     if (practice.click && !click_.Attach(control_, practice.tala))
         err_ << "orvex-host render: click: the sound has no beat map to click with\n";

@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/WindowHost.h"
 
 #include "hosts/orvex-host/ControlSource.h"
+#include "hosts/orvex-host/PracticeAids.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
@@ -42,6 +43,12 @@ constexpr int kPageWidth = 360;
 constexpr int kPageLineHeight = 22;
 
 constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
+// While a count-in runs the window looks this often whether it has started the tabla.
+constexpr int kCountInPollMs = 2;
+constexpr double kBpmStep = 1.0;
+constexpr double kBpmBigStep = 5.0;
+// The ramp R starts when the command line gave none: +5 % every 4 cycles.
+constexpr TempoRamp kDefaultRamp{5.0, 4, kFastestTempo};
 
 // A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
 // itself is handled on the host's thread between other events.
@@ -148,7 +155,9 @@ private:
     bool Load(const std::string& sound, bool inPhase);
     void HandleKey(const SDL_KeyboardEvent& key);
     void TogglePlay();
-    void SetSpeed(float speed);
+    void SetSpeed(float speed, bool say = true);
+    void ApplyTempo(const PracticeAids::TempoChange& change);
+    void ToggleRamp();
     void SetKey(int cents);
     void FollowBeat();
     void Paint();
@@ -176,8 +185,11 @@ private:
     // Riyaz: the tempo the ramp started from and the cycle it has set the tempo for.
     double startTempo_ = 100.0;
     long rampedFor_ = 0;
+    long rampFrom_ = 0; // the cycle the ramp's first sam began, 0 when it ran from Play
     std::optional<double> rampTempo_;
     bool announceRamp_ = false;
+
+    PracticeAids aids_{options_};
 };
 
 bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
@@ -197,6 +209,7 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     if (!loaded.Ok() || loaded.value.GetShort() != 0)
         return false;
     sound_ = sound;
+    aids_.Loaded(MutableRecordOf(control), options_.tala);
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -214,6 +227,21 @@ bool PracticeWindow::Start() {
     }
     if (!Load(sound_, false))
         return false;
+    if (options_.bpm) {
+        const COrvexCtrl* record = RecordOf(control);
+        if (record == nullptr || !record->bVariable) {
+            Say("tempo fixed: no beat map");
+        } else if (const auto speed = SpeedOfBpm(RecordedBpm(*record), *options_.bpm)) {
+            // Loaded again at the factor, so that its first step is as long as every other.
+            speed_ = *speed;
+            if (!Load(sound_, false))
+                return false;
+        } else {
+            err_ << "orvex-host play: --bpm " << BpmText(*options_.bpm)
+                 << " lies outside the speed factors 0.25 to 4 of this recording\n";
+            return false;
+        }
+    }
     startTempo_ = TempoOfSpeed(speed_);
     if (options_.ramp)
         rampTempo_ = startTempo_;
@@ -233,18 +261,48 @@ double PracticeWindow::Phase() {
 }
 
 void PracticeWindow::TogglePlay() {
+    if (!playing_ && aids_.StartCountIn()) {
+        playing_ = true; // the count-in's end starts the tabla
+        Say("count-in");
+        return;
+    }
     control_->CallMethod(playing_ ? "Stop" : "Play", {});
     playing_ = !playing_;
     Say(playing_ ? "playing" : "stopped");
 }
 
-void PracticeWindow::SetSpeed(float speed) {
+void PracticeWindow::SetSpeed(float speed, bool say) {
     using framework::Variant;
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
     // The new factor takes effect at the next slice step; propSpeed keeps it across loads.
     control_->PutProperty("propSpeedCurrent", Variant::Float(speed_));
     control_->PutProperty("propSpeed", Variant::Float(speed_));
-    Say("speed " + SpeedText(speed_));
+    if (say)
+        Say("speed " + SpeedText(speed_));
+}
+
+void PracticeWindow::ApplyTempo(const PracticeAids::TempoChange& change) {
+    if (change.speed)
+        SetSpeed(*change.speed, false);
+    Say(change.line);
+}
+
+// R: the ramp of the command line (or +5 % every 4 cycles) from the tempo now, or off.
+void PracticeWindow::ToggleRamp() {
+    if (rampTempo_) {
+        rampTempo_.reset();
+        announceRamp_ = false;
+        Say("ramp off");
+        return;
+    }
+    if (!options_.ramp)
+        options_.ramp = kDefaultRamp;
+    startTempo_ = TempoOfSpeed(speed_);
+    rampTempo_ = startTempo_;
+    // Counted from the cycle now heard: its next sam is the ramp's first.
+    rampedFor_ = beats_.cycle + 1;
+    rampFrom_ = beats_.cycle + 1;
+    Say("ramp on");
 }
 
 void PracticeWindow::SetKey(int cents) {
@@ -321,6 +379,21 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
     case SDLK_p:
         ShowPropertyPage();
         break;
+    case SDLK_LEFTBRACKET:
+        ApplyTempo(aids_.StepBpm(speed_, shift ? -kBpmBigStep : -kBpmStep));
+        break;
+    case SDLK_RIGHTBRACKET:
+        ApplyTempo(aids_.StepBpm(speed_, shift ? kBpmBigStep : kBpmStep));
+        break;
+    case SDLK_t:
+        ApplyTempo(aids_.Tap(double(SDL_GetTicks64()) / 1000.0));
+        break;
+    case SDLK_c:
+        Say(aids_.ToggleClick());
+        break;
+    case SDLK_r:
+        ToggleRamp();
+        break;
     default:
         return;
     }
@@ -334,7 +407,7 @@ void PracticeWindow::FollowBeat() {
         return;
     beats_.heard = false;
     site_->InvalidateWindow();
-    if (!options_.ramp)
+    if (!options_.ramp || !rampTempo_)
         return;
     if (beats_.matra == 1 && announceRamp_) {
         announceRamp_ = false;
@@ -347,7 +420,7 @@ void PracticeWindow::FollowBeat() {
     if (beats <= 0 || beats_.matra != beats || rampedFor_ > beats_.cycle)
         return;
     rampedFor_ = beats_.cycle + 1;
-    const double next = options_.ramp->TempoOfCycle(int(beats_.cycle + 1), startTempo_);
+    const double next = options_.ramp->TempoOfCycle(int(beats_.cycle + 1 - rampFrom_), startTempo_);
     if (next == *rampTempo_)
         return;
     rampTempo_ = next;
@@ -479,7 +552,17 @@ int PracticeWindow::Run() {
         }
         while (status == 0 && running_) {
             SDL_Event event;
-            if (!SDL_WaitEvent(&event))
+            const bool countingIn = aids_.CountingIn();
+            const bool got = countingIn ? SDL_WaitEventTimeout(&event, kCountInPollMs) != 0
+                                        : SDL_WaitEvent(&event) != 0;
+            if (aids_.TakeCountInDone()) {
+                // The count-in's end has started the sound; Play starts what goes with it.
+                control_->CallMethod("Play", {});
+                site_->InvalidateWindow();
+            }
+            if (!got && countingIn)
+                continue;
+            if (!got)
                 break;
             do {
                 switch (event.type) {

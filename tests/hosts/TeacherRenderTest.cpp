@@ -1,6 +1,6 @@
-// The click and the count-in, checked on the rendered samples: the click is the difference
-// between a render with it and one without, and each click must begin at the frame where its
-// step begins, whatever the factor or the ramp.
+// What a teacher gives beside the tabla, checked on the rendered samples: the click (the
+// difference between a render with it and one without) begins at the frame where its step
+// begins, whatever the factor or the ramp; the count-in; the tempo in bpm.
 
 #include "hosts/orvex-host/RenderCommand.h"
 #include "tests/support/IsolatedDataHome.h"
@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TimeCodedSound.h"
 #include "tests/support/WavReader.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ constexpr int64_t kBeat = 4410;
 // A click is shorter than this, and the steps apart are longer.
 constexpr int64_t kQuietBefore = 600;
 
-class ClickRenderTest : public testsupport::IsolatedDataHome {
+class TeacherRenderTest : public testsupport::IsolatedDataHome {
 protected:
     WavData RenderWav(std::vector<std::string> args, const std::string& name) {
         const std::string wav = dir_.File(name);
@@ -34,9 +35,19 @@ protected:
         return testsupport::ReadWav(wav).value_or(WavData{});
     }
 
+    std::string Summary(std::vector<std::string> args, int status = 0) {
+        std::ostringstream out, err;
+        EXPECT_EQ(host::RunRender(args, out, err, false), status) << err.str();
+        return out.str() + err.str();
+    }
+
     testsupport::TempDir dir_;
     std::string last_;
 };
+
+std::string DemoSound(const std::string& name) {
+    return std::string(ORVEX_DEMO_DIR) + "/" + name;
+}
 
 // The output frames where a step of the time-coded sound begins.
 std::vector<int64_t> StepStarts(const WavData& out) {
@@ -72,7 +83,7 @@ struct ClickCase {
     std::vector<std::string> options;
 };
 
-TEST_F(ClickRenderTest, EveryClickBeginsAtTheFrameItsStepBegins) {
+TEST_F(TeacherRenderTest, EveryClickBeginsAtTheFrameItsStepBegins) {
     const ClickCase cases[] = {
         {"factor 1", {"--exact"}},
         {"factor 0.5", {"--speed", "0.5", "--exact"}},
@@ -102,7 +113,7 @@ TEST_F(ClickRenderTest, EveryClickBeginsAtTheFrameItsStepBegins) {
     }
 }
 
-TEST_F(ClickRenderTest, ACountInClicksItsMatrasAndTheTablaStartsAtSamAfterThem) {
+TEST_F(TeacherRenderTest, ACountInClicksItsMatrasAndTheTablaStartsAtSamAfterThem) {
     const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kBeat);
     struct CountCase {
         std::vector<std::string> options;
@@ -135,6 +146,42 @@ TEST_F(ClickRenderTest, ACountInClicksItsMatrasAndTheTablaStartsAtSamAfterThem) 
         for (int k = 0; k < c.clicks; ++k)
             EXPECT_NEAR(double(clicks[size_t(k)]), matra * k, 1.0) << "click " << k;
     }
+}
+
+// The matras as heard, from the clicks: their mean spacing is the tempo.
+TEST_F(TeacherRenderTest, BpmSetsTheTempoHeard) {
+    struct BpmCase {
+        const char* sound;
+        double bpm;
+    };
+    const BpmCase cases[] = {{"teentaal.wav", 90.0}, {"teentaal.wav", 61.5}, {"rupak.wav", 120.0}};
+    for (const BpmCase& c : cases) {
+        SCOPED_TRACE(std::string(c.sound) + " at " + std::to_string(c.bpm));
+        std::vector<std::string> args = {DemoSound(c.sound), "--seconds", "20", "--bpm",
+                                         std::to_string(c.bpm)};
+        const WavData plain = RenderWav(args, "plain.wav");
+        args.push_back("--click");
+        const std::vector<int64_t> clicks = ClickStarts(RenderWav(args, "clicked.wav"), plain);
+        ASSERT_GT(clicks.size(), size_t(10));
+        const double interval =
+            double(clicks.back() - clicks.front()) / double(clicks.size() - 1) / plain.rate;
+        EXPECT_NEAR(60.0 / interval, c.bpm, c.bpm * 0.001);
+    }
+}
+
+TEST_F(TeacherRenderTest, BpmOutsideTheFactorsIsAUsageErrorAndAFixedSoundSaysSo) {
+    const std::string teentaal = DemoSound("teentaal.wav"); // recorded at 80 bpm
+    EXPECT_NE(Summary({teentaal, "--bpm", "330"}, 2).find("outside the speed factors"),
+              std::string::npos);
+    EXPECT_NE(Summary({teentaal, "--bpm", "19"}, 2).find("outside the speed factors"),
+              std::string::npos);
+    EXPECT_NE(Summary({teentaal, "--bpm", "90", "--speed", "1"}, 2).find("--bpm and --speed"),
+              std::string::npos);
+    // Without a beat map the sound plays at its own tempo.
+    const std::string plain = dir_.File("plain.wav");
+    testsupport::WriteWav(plain, {}, testsupport::TimeCode(44100, 2));
+    const std::string said = Summary({plain, "--bpm", "90", "--seconds", "1"});
+    EXPECT_NE(said.find("tempo fixed: no beat map"), std::string::npos) << said;
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#include "hosts/orvex-host/PracticeAids.h"
+
+#include "control/OrvexCtrl.h"
+
+#include <cmath>
+
+namespace host {
+
+namespace {
+constexpr const char* kFixedTempo = "tempo fixed: no beat map";
+} // namespace
+
+PracticeAids::PracticeAids(const PracticeOptions& options)
+    : countIn_(options.countIn), clickOn_(options.click) {}
+
+void PracticeAids::Loaded(COrvexCtrl* record, const Tala* tala) {
+    record_ = record;
+    tala_ = tala;
+    click_.EndCountIn();
+    clickAttached_ = false;
+    if (record_ != nullptr && clickOn_)
+        clickAttached_ = click_.Attach(*record_, tala_);
+}
+
+bool PracticeAids::StartCountIn() {
+    if (!countIn_ || record_ == nullptr)
+        return false;
+    const int matras = *countIn_ > 0 ? *countIn_ : record_->nLoopCount;
+    return click_.StartCountIn(*record_, tala_, matras);
+}
+
+bool PracticeAids::TakeCountInDone() {
+    if (!click_.CountingIn() || !click_.CountInDone())
+        return false;
+    click_.EndCountIn();
+    return true;
+}
+
+PracticeAids::TempoChange PracticeAids::ToBpm(double bpm) const {
+    if (record_ == nullptr || !record_->bVariable)
+        return {std::nullopt, kFixedTempo};
+    const auto speed = SpeedOfBpm(RecordedBpm(*record_), bpm);
+    if (!speed)
+        return {std::nullopt, "bpm " + BpmText(bpm) + ": outside the speed factors 0.25 to 4"};
+    return {speed, "bpm " + BpmText(bpm)};
+}
+
+PracticeAids::TempoChange PracticeAids::StepBpm(float speed, double bpm) const {
+    if (record_ == nullptr || !record_->bVariable)
+        return {std::nullopt, kFixedTempo};
+    // From the tempo shown, rounded to a tenth, so that steps land on whole numbers.
+    const double now = std::round(RecordedBpm(*record_) / double(speed) * 10.0) / 10.0;
+    return ToBpm(now + bpm);
+}
+
+PracticeAids::TempoChange PracticeAids::Tap(double seconds) {
+    if (record_ == nullptr || !record_->bVariable)
+        return {std::nullopt, kFixedTempo};
+    const auto bpm = taps_.Tap(seconds);
+    if (!bpm)
+        return {std::nullopt, "tap"};
+    return ToBpm(std::round(*bpm * 10.0) / 10.0);
+}
+
+std::string PracticeAids::ToggleClick() {
+    clickOn_ = !clickOn_;
+    if (clickOn_ && !clickAttached_ && record_ != nullptr)
+        clickAttached_ = click_.Attach(*record_, tala_);
+    click_.SetOn(clickOn_);
+    if (clickOn_ && !clickAttached_)
+        return "click: the sound has no beat map to click with";
+    return clickOn_ ? "click on" : "click off";
+}
+
+} // namespace host

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the practice window adds beside the tabla, as a teacher would: the click and the
+// count-in, the tempo in bpm by keys and by tapping. The window forwards its keys and loads
+// here; each key gives back the line the window prints and, for the tempo, the factor to set.
+
+#include "hosts/orvex-host/PracticeOptions.h"
+#include "hosts/orvex-host/ScratchSounds.h"
+#include "hosts/orvex-host/StepClick.h"
+#include "hosts/orvex-host/TempoBpm.h"
+
+#include <optional>
+#include <string>
+
+class COrvexCtrl;
+
+namespace host {
+
+class PracticeAids {
+public:
+    explicit PracticeAids(const PracticeOptions& options);
+
+    // After every load of `record` (null for a control the host cannot look into).
+    void Loaded(COrvexCtrl* record, const Tala* tala);
+
+    // Space on a stopped window: true when a count-in began, and the window waits for
+    // CountInDone before it plays.
+    bool StartCountIn();
+    bool CountingIn() const { return click_.CountingIn(); }
+    // Once the count-in has started the tabla: true once, when the window is to call Play.
+    bool TakeCountInDone();
+
+    struct TempoChange {
+        std::optional<float> speed; // the factor to set, when there is one
+        std::string line;           // what the window prints
+    };
+    // `[`, `]`, `{`, `}`: the tempo by `bpm` matras a minute from the factor `speed`.
+    TempoChange StepBpm(float speed, double bpm) const;
+    // T at `seconds`.
+    TempoChange Tap(double seconds);
+    // C: the click on or off.
+    std::string ToggleClick();
+    bool ClickOn() const { return clickOn_; }
+
+private:
+    TempoChange ToBpm(double bpm) const;
+
+    COrvexCtrl* record_ = nullptr;
+    const Tala* tala_ = nullptr;
+    std::optional<int> countIn_;
+    bool clickOn_;
+    bool clickAttached_ = false;
+    ScratchSounds scratch_;
+    StepClick click_{scratch_};
+    TapTempo taps_;
+};
+
+} // namespace host
