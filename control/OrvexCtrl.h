@@ -117,10 +117,15 @@ public:
     std::atomic<short> nJoinFadeMs{0};         // property: ms of the crossfade at each jump
     std::atomic<short> nSliceEnd{0};           // property: what a step plays past its slice
     std::atomic<LONG> nTransposeCents{0};      // property: key change, the tempo kept
-    beatmaps::OrderCursor BeatCursor;          // beats: the beat check's own cursor
-    short nHeardMatra = 0;                     // beats: matra last heard, 0 = none since Play
-    LONG nHeardCycle = 0;                      // beats: cycles begun since Play
-    BOOL bBeatsRunning = FALSE;                // beats: the beat check runs
+    short nSectionFrom = 0;                    // property: first matra of the looped section
+    short nSectionTo = 0;                      // property: its last matra; 0 = the whole cycle
+    // The steps nSectionFrom..nSectionTo cover (beatmaps::PackSection), kWholeCycle when none:
+    // written by the host thread, read by the sequencer at each step.
+    std::atomic<uint32_t> nSectionSteps{0xFFFFFFFFu};
+    beatmaps::OrderCursor BeatCursor; // beats: the beat check's own cursor
+    short nHeardMatra = 0;            // beats: matra last heard, 0 = none since Play
+    LONG nHeardCycle = 0;             // beats: cycles begun since Play
+    BOOL bBeatsRunning = FALSE;       // beats: the beat check runs
 
     // --- Instance table -----------------------------------------------------------------
 
@@ -157,6 +162,8 @@ public:
     void OnnLoopCountChanged();
     void OnbTalaCountChanged();
     void OnTaalTypeChanged();
+    // The section's steps from its matras and the tables now loaded (playback/SectionLoop.cpp).
+    void OnSectionChanged();
 
     // --- Timers (control/) --------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 #include "hosts/orvex-host/PracticeAids.h"
 
 #include "control/OrvexCtrl.h"
+#include "platform/framework/ControlObject.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -11,7 +14,8 @@ constexpr const char* kFixedTempo = "tempo fixed: no beat map";
 } // namespace
 
 PracticeAids::PracticeAids(const PracticeOptions& options)
-    : countIn_(options.countIn), clickOn_(options.click) {}
+    : countIn_(options.countIn), clickOn_(options.click), sectionFrom_(options.sectionFrom),
+      sectionTo_(options.sectionTo) {}
 
 void PracticeAids::Loaded(COrvexCtrl* record, const Tala* tala) {
     record_ = record;
@@ -70,6 +74,34 @@ std::string PracticeAids::ToggleClick() {
     if (clickOn_ && !clickAttached_)
         return "click: the sound has no beat map to click with";
     return clickOn_ ? "click on" : "click off";
+}
+
+} // namespace host
+
+namespace host {
+
+std::string PracticeAids::ToggleSection(framework::IControlObject& control, int heard) {
+    using framework::Variant;
+    if (!control.GetProperty("nSectionFrom").Ok())
+        return "section: this control cannot loop a section";
+    if (sectionFrom_ != 0) {
+        sectionFrom_ = sectionTo_ = 0;
+    } else {
+        const int beats = int(control.GetProperty("nLoopCount").value.GetShort());
+        if (beats <= 0)
+            return "section: the cycle has no beats";
+        sectionFrom_ = std::clamp(heard, 1, beats);
+        sectionTo_ = beats;
+    }
+    control.PutProperty("nSectionFrom", Variant::Short(int16_t(sectionFrom_)));
+    control.PutProperty("nSectionTo", Variant::Short(int16_t(sectionTo_)));
+    return sectionFrom_ != 0 ? "section " + SectionText() : "section off";
+}
+
+std::string PracticeAids::SectionText() const {
+    if (sectionFrom_ == 0)
+        return {};
+    return std::to_string(sectionFrom_) + "-" + std::to_string(sectionTo_);
 }
 
 } // namespace host

@@ -14,6 +14,10 @@
 
 class COrvexCtrl;
 
+namespace framework {
+class IControlObject;
+}
+
 namespace host {
 
 class PracticeAids {
@@ -41,6 +45,11 @@ public:
     // C: the click on or off.
     std::string ToggleClick();
     bool ClickOn() const { return clickOn_; }
+    // L: the section from matra `heard` (1-based, 0 before any is heard) to the next sam, or
+    // none when one is set.
+    std::string ToggleSection(framework::IControlObject& control, int heard);
+    // "9-16", empty for none.
+    std::string SectionText() const;
 
 private:
     TempoChange ToBpm(double bpm) const;
@@ -53,6 +62,8 @@ private:
     ScratchSounds scratch_;
     StepClick click_{scratch_};
     TapTempo taps_;
+    int sectionFrom_ = 0;
+    int sectionTo_ = 0;
 };
 
 } // namespace host

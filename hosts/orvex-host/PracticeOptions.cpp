@@ -24,6 +24,7 @@ const char* const kPracticeOptionsUsage =
     "  --count          show the beat being heard\n"
     "  --slide          fade in and out on play and stop\n"
     "  --size WxH       size of the drawn cycle in pixels\n"
+    "  --section A-B    only matras A to B on loop, or vibhag:K for the K-th vibhag\n"
     "  --click          a click at every matra (accented at sam, softer at khali)\n"
     "  --count-in [N]   N matras of clicks before the tabla starts at sam (alone: a cycle)\n";
 
@@ -34,6 +35,8 @@ constexpr float kMaxSpeed = 4.0f;
 constexpr int kMaxKeyCents = 2400;
 constexpr int kMaxBeats = 256;
 constexpr float kMaxBpm = 1000.0f;
+// The beats of a cycle when nothing names them: the control's own default.
+constexpr int kControlBeats = 16;
 constexpr int kMaxLoops = 64;
 // The control's start point counts only above this fraction of the cycle.
 constexpr float kMinStart = 0.1f;
@@ -117,8 +120,9 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
         }
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--bpm",  "--speed", "--key",   "--start",  "--ramp",
-                                          "--tala", "--beats", "--loops", "--groups", "--size"};
+    static const char* const kValued[] = {"--bpm",    "--speed", "--key",    "--start",
+                                          "--ramp",   "--tala",  "--beats",  "--loops",
+                                          "--groups", "--size",  "--section"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -180,6 +184,8 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         (name == "--beats" ? options.beats : options.loops) = int(*n);
+    } else if (name == "--section") {
+        options.sectionText = value; // its matras are known once the cycle is
     } else if (name == "--groups") {
         if (!ParseGroups(value, options.groups)) {
             error = "--groups takes beats per group, e.g. 4,4,4,4";
@@ -210,7 +216,60 @@ bool ResolvePracticeOptions(PracticeOptions& options, std::string& error) {
             return false;
         }
     }
+    if (!options.sectionText.empty()) {
+        const int beats = CycleBeats(options) != 0 ? CycleBeats(options) : kControlBeats;
+        const Tala* tala = options.tala && options.tala->beats == beats ? options.tala : nullptr;
+        if (!ParseSection(options.sectionText, tala, beats, options.sectionFrom, options.sectionTo,
+                          error))
+            return false;
+    }
     return true;
+}
+
+bool ParseSection(const std::string& text, const Tala* tala, int beats, int& from, int& to,
+                  std::string& error) {
+    constexpr std::string_view kVibhag = "vibhag:";
+    if (text.rfind(kVibhag, 0) == 0) {
+        const auto k = WholeNumber(text.substr(kVibhag.size()));
+        if (tala == nullptr) {
+            error = "--section " + text + ": the cycle is no known tala, give matras A-B";
+            return false;
+        }
+        if (!k || *k < 1 || *k > long(tala->vibhags.size())) {
+            error = "--section " + text + ": " + std::string(tala->name) + " has vibhags 1 to " +
+                    std::to_string(tala->vibhags.size());
+            return false;
+        }
+        from = 1;
+        for (long v = 0; v + 1 < *k; ++v)
+            from += tala->vibhags[size_t(v)].beats;
+        to = from + tala->vibhags[size_t(*k - 1)].beats - 1;
+        return true;
+    }
+    const size_t dash = text.find('-');
+    const auto a = dash == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, dash));
+    const auto b = dash == std::string::npos ? std::nullopt : WholeNumber(text.substr(dash + 1));
+    if (!a || !b || *a < 1 || *b < *a || *b > beats) {
+        error = "--section takes matras A-B from 1 to " + std::to_string(beats) +
+                ", A at most B, or vibhag:K";
+        return false;
+    }
+    from = int(*a);
+    to = int(*b);
+    return true;
+}
+
+void ApplySection(framework::IControlObject& control, const PracticeOptions& options,
+                  std::ostream& err) {
+    using framework::Variant;
+    if (options.sectionFrom == 0)
+        return;
+    if (!control.GetProperty("nSectionFrom").Ok()) {
+        err << "orvex-host: this control cannot loop a section; --section ignored\n";
+        return;
+    }
+    control.PutProperty("nSectionFrom", Variant::Short(int16_t(options.sectionFrom)));
+    control.PutProperty("nSectionTo", Variant::Short(int16_t(options.sectionTo)));
 }
 
 int CycleBeats(const PracticeOptions& options) {

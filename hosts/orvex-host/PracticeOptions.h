@@ -35,6 +35,9 @@ struct PracticeOptions {
     bool slide = false;
     bool click = false;         // a click at every matra
     std::optional<int> countIn; // matras of clicks before the tabla; 0 = one cycle
+    std::string sectionText;    // --section as given: "9-16" or "vibhag:3"
+    int sectionFrom = 0;        // matras of the section on loop, 0 = the whole cycle
+    int sectionTo = 0;
     int width = 480;
     int height = 60;
 };
@@ -59,6 +62,16 @@ int CycleBeats(const PracticeOptions& options);
 // Beats per cycle, cycles per pass, beat groups, count and slide, before a load: they enter the
 // load's snapping grid, and a change of beats clears the start point.
 void ApplyCycle(framework::IControlObject& control, const PracticeOptions& options);
+
+// The section on loop, set by name only on a control that has it. Says on `err` what it could
+// not set.
+void ApplySection(framework::IControlObject& control, const PracticeOptions& options,
+                  std::ostream& err);
+
+// "9-16" for matras 9 to 16 of a cycle; "vibhag:K" for the K-th vibhag of `tala`. False with
+// `error` set when the text names no section of a cycle of `beats`.
+bool ParseSection(const std::string& text, const Tala* tala, int beats, int& from, int& to,
+                  std::string& error);
 
 // The key and the joins, set by name only on a control that has those properties. Says on `err`
 // what it could not set.

@@ -216,6 +216,7 @@ bool Session::Load() {
     const PracticeOptions& practice = options_.practice;
     ApplyCycle(control_, practice);
     ApplyKeyAndJoins(control_, practice, err_);
+    ApplySection(control_, practice, err_);
     // The marker is drawn while the repaint timer runs.
     control_.PutProperty("bTalaTimer", framework::Variant::Bool(true));
     control_.PutProperty("propSpeed", framework::Variant::Float(practice.speed));

@@ -221,6 +221,7 @@ bool PracticeWindow::Start() {
     control.PutProperty("bTalaTimer", Variant::Bool(true));
     control.PutProperty("bTalaCount", Variant::Bool(options_.count));
     ApplyKeyAndJoins(control, options_, err_);
+    ApplySection(control, options_, err_);
     if (options_.start) {
         if (COrvexCtrl* record = MutableRecordOf(control))
             record->StartFraction = *options_.start;
@@ -393,6 +394,9 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
         break;
     case SDLK_r:
         ToggleRamp();
+        break;
+    case SDLK_l:
+        Say(aids_.ToggleSection(control, beats_.matra));
         break;
     default:
         return;

@@ -184,4 +184,64 @@ TEST_F(TeacherRenderTest, BpmOutsideTheFactorsIsAUsageErrorAndAFixedSoundSaysSo)
     EXPECT_NE(said.find("tempo fixed: no beat map"), std::string::npos) << said;
 }
 
+// Only the section's slices, each for its step's time from its own first frame, round and round.
+TEST_F(TeacherRenderTest, ASectionPlaysOnlyItsMatrasEachAtItsFrame) {
+    struct SectionCase {
+        std::vector<std::string> options;
+        int first, last; // slices
+        double factor;
+    };
+    const SectionCase cases[] = {
+        {{"--section", "9-12"}, 8, 11, 1.0},
+        {{"--section", "9-12", "--speed", "0.7"}, 8, 11, 0.7},
+        {{"--section", "vibhag:2", "--tala", "teentaal", "--speed", "1.5"}, 4, 7, 1.5},
+        {{"--section", "16-16"}, 15, 15, 1.0},
+    };
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, 16, kBeat);
+    for (const SectionCase& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        std::vector<std::string> args = {sound, "--beats", "16", "--seconds", "4", "--exact"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const WavData out = RenderWav(args, "section.wav");
+        const double step = c.factor * double(kBeat);
+        const auto heard = [&](int64_t i) {
+            return testsupport::TimeCodeFrame(out.samples[size_t(2 * i)],
+                                              out.samples[size_t(2 * i + 1)]);
+        };
+        ASSERT_EQ(heard(0), int64_t(c.first) * kBeat) << "the section's first matra first";
+        int64_t jumpedAt = 0;
+        int jumps = 0;
+        for (int64_t i = 1; i < out.Frames(); ++i) {
+            // Nothing but the section, a slow step ringing on past its slice at most.
+            ASSERT_GE(heard(i), int64_t(c.first) * kBeat) << "frame " << i;
+            ASSERT_LT(heard(i), int64_t(c.last) * kBeat + int64_t(step) + 1) << "frame " << i;
+            if (heard(i) == heard(i - 1) + 1)
+                continue;
+            // A jump lands on a slice of the section, a whole number of steps after the last,
+            // each of them its time to the frame.
+            ASSERT_EQ(heard(i) % kBeat, 0) << "frame " << i;
+            const double steps = std::round(double(i - jumpedAt) / step);
+            ASSERT_GE(steps, 1.0);
+            ASSERT_NEAR(double(i - jumpedAt), steps * step, steps) << "frame " << i;
+            jumpedAt = i;
+            ++jumps;
+        }
+        EXPECT_GT(jumps, 4);
+    }
+}
+
+TEST_F(TeacherRenderTest, ASectionThatIsNoneOfTheCycleIsAUsageError) {
+    const std::string teentaal = DemoSound("teentaal.wav");
+    const std::pair<const char*, const char*> cases[] = {
+        {"9-17", "--section takes matras A-B from 1 to 16"},
+        {"12-9", "A at most B"},
+        {"9", "--section takes matras"},
+        {"vibhag:5", "teentaal has vibhags 1 to 4"},
+        {"vibhag:x", "teentaal has vibhags 1 to 4"},
+    };
+    for (const auto& [section, says] : cases)
+        EXPECT_NE(Summary({teentaal, "--section", section}, 2).find(says), std::string::npos)
+            << section;
+}
+
 } // namespace

@@ -35,6 +35,8 @@ send key --window "$wid" c
 send key --window "$wid" c
 send key --window "$wid" r
 send key --window "$wid" r
+send key --window "$wid" l
+send key --window "$wid" l
 xdotool key --window "$wid" q
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
@@ -61,6 +63,8 @@ check "C switched the click on and off" grep -qx "click on" "$out"
 check "the click went off again" grep -qx "click off" "$out"
 check "R started the ramp" grep -qx "ramp on" "$out"
 check "R stopped it" grep -qx "ramp off" "$out"
+check "L set the section to the next sam" grep -Eqx "section [0-9]+-16" "$out"
+check "L cleared it" grep -qx "section off" "$out"
 
 if [ $fail -ne 0 ]; then
   echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
