@@ -104,4 +104,27 @@ std::string PracticeAids::SectionText() const {
     return std::to_string(sectionFrom_) + "-" + std::to_string(sectionTo_);
 }
 
+std::vector<std::string> PracticeAids::StatusAids(const std::optional<Note>& recordedSa,
+                                                  int keyCents) const {
+    std::vector<std::string> aids;
+    if (recordedSa)
+        aids.push_back(SaText(*recordedSa, keyCents));
+    if (sectionFrom_ != 0)
+        aids.push_back("section " + SectionText());
+    if (clickOn_)
+        aids.push_back("click on");
+    return aids;
+}
+
+std::string PracticeAids::StatusFields(const std::optional<Note>& recordedSa, int keyCents) const {
+    std::string fields;
+    if (recordedSa)
+        fields += " sa " + SaName(*recordedSa, keyCents);
+    if (sectionFrom_ != 0)
+        fields += " section " + SectionText();
+    if (clickOn_)
+        fields += " click on";
+    return fields;
+}
+
 } // namespace host

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class COrvexCtrl;
 
@@ -50,6 +51,12 @@ public:
     std::string ToggleSection(framework::IControlObject& control, int heard);
     // "9-16", empty for none.
     std::string SectionText() const;
+
+    // What the status area shows of these, in order: Sa, section, tanpura, click.
+    std::vector<std::string> StatusAids(const std::optional<Note>& recordedSa, int keyCents) const;
+    // The same as fields of a one-line status: " sa D section 9-16 tanpura pa click on", each
+    // only where it applies.
+    std::string StatusFields(const std::optional<Note>& recordedSa, int keyCents) const;
 
 private:
     TempoChange ToBpm(double bpm) const;

@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 
 #include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/SoundNotesFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +14,8 @@ namespace host {
 const char* const kPracticeOptionsUsage =
     "  --speed F        speed factor, 0.25 to 4 (below 1 faster; tempo % = 100 / F)\n"
     "  --bpm N          the tempo in matras a minute (the factor must lie in 0.25 to 4)\n"
+    "  --sa NOTE        the Sa to play in (C, C#, D, ... B; C#3 with an octave), from the\n"
+    "                   recording's Sa in NAME.orvex beside the sound\n"
     "  --key CENTS      the key moved by CENTS, the tempo kept\n"
     "  --start F        start at fraction F of the cycle (above 0.1)\n"
     "  --ramp P/C[:L]   every C cycles, at sam, the tempo rises by P points, up to L %\n"
@@ -120,9 +123,9 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
         }
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--bpm",    "--speed", "--key",    "--start",
-                                          "--ramp",   "--tala",  "--beats",  "--loops",
-                                          "--groups", "--size",  "--section"};
+    static const char* const kValued[] = {"--bpm",    "--speed", "--key",     "--start",
+                                          "--ramp",   "--tala",  "--beats",   "--loops",
+                                          "--groups", "--size",  "--section", "--sa"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -156,6 +159,7 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         options.keyCents = int(*cents);
+        options.keyGiven = true;
     } else if (name == "--start") {
         const auto start = Decimal(value);
         if (!start || !(*start > kMinStart && *start < 1.0f)) {
@@ -184,6 +188,12 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         (name == "--beats" ? options.beats : options.loops) = int(*n);
+    } else if (name == "--sa") {
+        options.sa = ParseNote(value);
+        if (!options.sa) {
+            error = "--sa takes a note: C, C#, D, ... B, with an octave where needed (C#3)";
+            return OptionResult::Bad;
+        }
     } else if (name == "--section") {
         options.sectionText = value; // its matras are known once the cycle is
     } else if (name == "--groups") {
@@ -203,8 +213,23 @@ bool ResolvePracticeOptions(PracticeOptions& options, std::string& error) {
         error = "--bpm and --speed together: give the tempo one way";
         return false;
     }
+    if (options.sa && options.keyGiven) {
+        error = "--sa and --key together: give the key one way";
+        return false;
+    }
+    const SoundNotes notes = ReadSoundNotes(options.sound);
+    for (const std::string& problem : notes.problems)
+        options.notices.push_back(SoundNotesPath(options.sound) + ": " + problem);
+    options.recordedSa = notes.sa;
+    if (options.tala == nullptr)
+        options.tala = notes.tala;
     if (options.tala == nullptr)
         options.tala = TalaOfSound(options.sound);
+    if (options.sa && options.recordedSa)
+        options.keyCents = CentsBetween(*options.recordedSa, *options.sa);
+    else if (options.sa)
+        options.notices.push_back("the recording's Sa is not known (no sa in " +
+                                  SoundNotesPath(options.sound) + "); --sa ignored");
     if (!options.groups.empty()) {
         // The groups divide the cycle the other options give; without one, they make it.
         const int sum = std::accumulate(options.groups.begin(), options.groups.end(), 0);

@@ -4,6 +4,7 @@
 // (`render`): tempo, key, start point, ramp, joins and the cycle's tala, and how they reach the
 // control.
 
+#include "hosts/orvex-host/SaNote.h"
 #include "hosts/orvex-host/Talas.h"
 #include "hosts/orvex-host/TempoRamp.h"
 
@@ -24,6 +25,7 @@ struct PracticeOptions {
     bool speedGiven = false;
     std::optional<double> bpm; // matras a minute; the factor follows once the sound is loaded
     std::optional<int> keyCents;
+    bool keyGiven = false;      // --key, not a key worked out from --sa
     std::optional<float> start; // fraction of the cycle
     std::optional<TempoRamp> ramp;
     bool exact = false;
@@ -38,6 +40,9 @@ struct PracticeOptions {
     std::string sectionText;    // --section as given: "9-16" or "vibhag:3"
     int sectionFrom = 0;        // matras of the section on loop, 0 = the whole cycle
     int sectionTo = 0;
+    std::optional<Note> sa;           // --sa: the Sa the tabla is to sound in
+    std::optional<Note> recordedSa;   // the recording's, from its NAME.orvex
+    std::vector<std::string> notices; // what the sound's notes file or --sa could not give
     int width = 480;
     int height = 60;
 };

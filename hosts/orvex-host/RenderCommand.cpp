@@ -85,6 +85,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "no SOUND given";
     if (error.empty())
         ResolvePracticeOptions(options.practice, error);
+    for (const std::string& notice : options.practice.notices)
+        err << "orvex-host render: " << notice << "\n";
     if (error.empty())
         return true;
     err << "orvex-host render: " << error << "\n" << kUsage << kPracticeOptionsUsage;

@@ -4,6 +4,7 @@
 #include "hosts/orvex-host/PracticeAids.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
+#include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/StatusArea.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
@@ -200,7 +201,10 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
         options_.tala = nullptr;
         std::string error;
         ResolvePracticeOptions(options_, error);
+        options_.notices.clear();
     }
+    // Each sound has its own Sa; the key moved stays as it is.
+    options_.recordedSa = ReadSoundNotes(sound).sa;
     ApplyCycle(control, options_);
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
@@ -314,6 +318,8 @@ void PracticeWindow::SetKey(int cents) {
     }
     key_ = int(control_->GetProperty("nTransposeCents").value.GetLong());
     Say("key " + CentsText(key_));
+    if (options_.recordedSa)
+        Say(SaText(*options_.recordedSa, key_));
 }
 
 void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
@@ -449,6 +455,7 @@ void PracticeWindow::Paint() {
     status.tala = options_.tala;
     status.speed = speed_;
     status.keyCents = key_;
+    status.aids = aids_.StatusAids(options_.recordedSa, key_);
     status.rampTempo = rampTempo_;
     status.playing = playing_;
     status.matra = beats_.matra;
@@ -636,6 +643,9 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         error = "no SOUND given";
     if (error.empty())
         ResolvePracticeOptions(options, error);
+    for (const std::string& notice : options.notices)
+        err << "orvex-host play: " << notice << "\n";
+    options.notices.clear();
     if (!error.empty()) {
         err << "orvex-host play: " << error << "\n" << kUsage << kPracticeOptionsUsage;
         return kUsageError;

@@ -244,4 +244,50 @@ TEST_F(TeacherRenderTest, ASectionThatIsNoneOfTheCycleIsAUsageError) {
             << section;
 }
 
+// The demo recordings are in C#4: --sa D is the key a semitone up, sample for sample.
+TEST_F(TeacherRenderTest, SaMovesTheKeyFromTheRecordingsSa) {
+    const std::string teentaal = DemoSound("teentaal.wav");
+    const std::vector<std::string> args = {teentaal, "--seconds", "3"};
+    struct SaCase {
+        const char* sa;
+        const char* key;
+    };
+    const SaCase cases[] = {{"D", "100"}, {"B", "-200"}, {"G", "600"}, {"C#5", "1200"}};
+    for (const SaCase& c : cases) {
+        SCOPED_TRACE(c.sa);
+        std::vector<std::string> bySa = args, byKey = args;
+        bySa.insert(bySa.end(), {"--sa", c.sa});
+        byKey.insert(byKey.end(), {"--key", c.key});
+        const WavData sa = RenderWav(bySa, "sa.wav");
+        EXPECT_EQ(sa.samples, RenderWav(byKey, "key.wav").samples);
+        EXPECT_NE(sa.samples, RenderWav(args, "plain.wav").samples);
+    }
+    EXPECT_NE(Summary({teentaal, "--sa", "D", "--key", "100"}, 2).find("--sa and --key together"),
+              std::string::npos);
+    EXPECT_NE(Summary({teentaal, "--sa", "H"}, 2).find("--sa takes a note"), std::string::npos);
+    // A sound whose Sa is not known keeps its key, and says why.
+    const std::string unknown = testsupport::WriteTimeCodedSound(dir_, 8, kBeat);
+    const WavData kept = RenderWav({unknown, "--seconds", "1", "--sa", "D"}, "kept.wav");
+    EXPECT_EQ(kept.samples, RenderWav({unknown, "--seconds", "1"}, "plain.wav").samples);
+    EXPECT_NE(Summary({unknown, "--seconds", "1", "--sa", "D"}).find("Sa is not known"),
+              std::string::npos);
+}
+
+TEST_F(TeacherRenderTest, TheNewDemoRecordingsLoadAndRenderAsTheirTala) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dadra.wav", "tala dadra 6 beats 3+3\n"},
+        {"jhoomra.wav", "tala jhoomra 14 beats 3+4+3+4\n"},
+        {"chautaal.wav", "tala chautaal 12 beats 2+2+2+2+2+2\n"},
+        {"teentaal-vilambit.wav", "tala teentaal 16 beats 4+4+4+4\n"},
+    };
+    for (const auto& [sound, tala] : cases) {
+        const std::string said = Summary({DemoSound(sound), "--seconds", "8"});
+        EXPECT_NE(said.find(tala), std::string::npos) << said;
+        EXPECT_EQ(said.find("steps 1\n"), std::string::npos) << "it steps on: " << said;
+    }
+    EXPECT_NE(Summary({DemoSound("teentaal-vilambit.wav"), "--seconds", "1"}).find("(40.0 bpm)"),
+              std::string::npos)
+        << "slow practice has its demo";
+}
+
 } // namespace

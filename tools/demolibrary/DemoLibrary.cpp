@@ -18,8 +18,27 @@ struct Theka {
 
 // Moderate tempi, each a whole number of frames a beat.
 constexpr Theka kThekas[] = {
-    {"teentaal", 80}, {"jhaptaal", 84}, {"rupak", 90}, {"ektaal", 60}, {"keherwa", 100},
+    {"teentaal", 80}, {"jhaptaal", 84}, {"rupak", 90},         {"ektaal", 60},
+    {"keherwa", 100}, {"dadra", 120},   {"jhoomra", 60},       {"deepchandi", 90},
+    {"dhamar", 84},   {"tilwada", 60},  {"adachautaal", 90},   {"chautaal", 60},
+    {"sooltaal", 60}, {"matta", 105},   {"panchamsawari", 84}, {"addha", 60},
 };
+
+// Every demo recording is in the Sa the strokes are tuned to.
+constexpr const char* kDemoSa = "C#4";
+
+// Vilambit teentaal, slow enough that each matra holds the theka's filled-in strokes after its
+// bol (the slices stay one a matra).
+constexpr double kVilambitBpm = 40.0;
+constexpr std::string_view kVilambitBols[] = {
+    "dhatirakita",  "dhintirakita", "dhintirakita", "dhage",       "dhatirakita", "dhintirakita",
+    "dhintirakita", "dhage",        "dhatirakita",  "tintirakita", "tintirakita", "take",
+    "tatirakita",   "dhintirakita", "dhintirakita", "dhage"};
+
+// The host-side notes beside a demo sound: its tala and its Sa.
+std::string SoundNotes(std::string_view tala) {
+    return "tala " + std::string(tala) + "\nsa " + kDemoSa + "\n";
+}
 
 // The teentaal variation: the second vibhag reordered (dha dha dhin dhin), then the last vibhag
 // twice over in dugun, at double speed, on a grid of twelve beats and eight half beats. The speed
@@ -87,7 +106,8 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
             return false;
         }
         const std::string stem = folder + "/" + std::string(theka.tala);
-        if (!WriteSound(stem, *recording, theka.bpm, err))
+        if (!WriteSound(stem, *recording, theka.bpm, err) ||
+            !WriteText(stem + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << stem << ".wav (" << tala->beats << " beats at " << theka.bpm << " bpm)\n";
 
@@ -107,6 +127,15 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
             !WriteText(unevenStem + ".xpa", kUnevenSnap, err))
             return false;
         out << "made " << unevenStem << ".wav (an unsteady hand, its grid snapped)\n";
+
+        const host::Tala vilambit{tala->name, tala->beats, tala->vibhags, kVilambitBols};
+        const auto slow = RecordTheka(vilambit, {kVilambitBpm, 277.18, {}}, error);
+        const std::string slowStem = stem + "-vilambit";
+        if (!slow || !WriteSound(slowStem, *slow, kVilambitBpm, err) ||
+            !WriteText(slowStem + ".orvex", SoundNotes(theka.tala), err))
+            return false;
+        out << "made " << slowStem << ".wav (" << kVilambitBpm
+            << " bpm, the strokes between the matras filled in)\n";
     }
     return true;
 }
