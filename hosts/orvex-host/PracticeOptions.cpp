@@ -2,6 +2,7 @@
 
 #include "control/OrvexCtrl.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
+#include "hosts/orvex-host/TanpuraDrone.h"
 
 #include <cctype>
 #include <cerrno>
@@ -28,6 +29,9 @@ const char* const kPracticeOptionsUsage =
     "  --slide          fade in and out on play and stop\n"
     "  --size WxH       size of the drawn cycle in pixels\n"
     "  --section A-B    only matras A to B on loop, or vibhag:K for the K-th vibhag\n"
+    "  --tanpura S      a tanpura drone beside the tabla, its first string pa, ma or ni\n"
+    "                   (or off), in the tabla's Sa\n"
+    "  --tanpura-level DB  the drone's level, 0 (full) down to -60 dB (default -6)\n"
     "  --click          a click at every matra (accented at sam, softer at khali)\n"
     "  --count-in [N]   N matras of clicks before the tabla starts at sam (alone: a cycle)\n";
 
@@ -38,6 +42,7 @@ constexpr float kMaxSpeed = 4.0f;
 constexpr int kMaxKeyCents = 2400;
 constexpr int kMaxBeats = 256;
 constexpr float kMaxBpm = 1000.0f;
+constexpr float kMinDroneDb = -60.0f;
 // The beats of a cycle when nothing names them: the control's own default.
 constexpr int kControlBeats = 16;
 constexpr int kMaxLoops = 64;
@@ -123,9 +128,9 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
         }
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--bpm",    "--speed", "--key",     "--start",
-                                          "--ramp",   "--tala",  "--beats",   "--loops",
-                                          "--groups", "--size",  "--section", "--sa"};
+    static const char* const kValued[] = {
+        "--bpm",   "--speed",  "--key",  "--start",   "--ramp", "--tala",    "--beats",
+        "--loops", "--groups", "--size", "--section", "--sa",   "--tanpura", "--tanpura-level"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -194,6 +199,18 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             error = "--sa takes a note: C, C#, D, ... B, with an octave where needed (C#3)";
             return OptionResult::Bad;
         }
+    } else if (name == "--tanpura") {
+        if (!ParseTanpura(value, options.tanpura)) {
+            error = "--tanpura takes pa, ma, ni or off";
+            return OptionResult::Bad;
+        }
+    } else if (name == "--tanpura-level") {
+        const auto db = Decimal(value);
+        if (!db || !(*db <= 0.0f && *db >= kMinDroneDb)) {
+            error = "--tanpura-level takes dB from -60 to 0";
+            return OptionResult::Bad;
+        }
+        options.tanpuraDb = double(*db);
     } else if (name == "--section") {
         options.sectionText = value; // its matras are known once the cycle is
     } else if (name == "--groups") {

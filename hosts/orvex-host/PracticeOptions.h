@@ -43,6 +43,8 @@ struct PracticeOptions {
     std::optional<Note> sa;           // --sa: the Sa the tabla is to sound in
     std::optional<Note> recordedSa;   // the recording's, from its NAME.orvex
     std::vector<std::string> notices; // what the sound's notes file or --sa could not give
+    std::string tanpura;              // the drone's first string: "pa", "ma", "ni"; empty = off
+    double tanpuraDb = -6.0;          // its level
     int width = 480;
     int height = 60;
 };

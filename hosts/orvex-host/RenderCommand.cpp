@@ -4,6 +4,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/ScratchSounds.h"
 #include "hosts/orvex-host/StepClick.h"
+#include "hosts/orvex-host/TanpuraDrone.h"
 #include "hosts/orvex-host/TempoBpm.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
@@ -143,6 +144,9 @@ private:
     COrvexCtrl control_;
     ScratchSounds scratch_;
     StepClick click_{scratch_};
+    // The drone's own control, as the window's host owns a second one.
+    COrvexCtrl droneControl_;
+    TanpuraDrone drone_{droneControl_};
 
     std::vector<bool> cycleStarts_;
     int lastStep_ = -1;
@@ -244,6 +248,15 @@ bool Session::Load() {
             return false;
     }
     cycleStarts_ = CycleStarts(control_);
+    if (!practice.tanpura.empty()) {
+        droneControl_.SetSite(&window_);
+        droneControl_.InitNew();
+        const std::string error =
+            drone_.Load(practice.tanpura, practice.sound, practice.recordedSa,
+                        practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+        if (!error.empty())
+            err_ << "orvex-host render: tanpura: " << error << "\n";
+    }
     if (practice.click && !click_.Attach(control_, practice.tala))
         err_ << "orvex-host render: click: the sound has no beat map to click with\n";
     startSpeed_ = control_.SpeedFactor();
@@ -254,6 +267,7 @@ bool Session::Load() {
 
 void Session::Play() {
     const PracticeOptions& practice = options_.practice;
+    drone_.Play();
     if (practice.countIn) {
         const int matras = *practice.countIn > 0 ? *practice.countIn : control_.nLoopCount;
         if (click_.StartCountIn(control_, practice.tala, matras))

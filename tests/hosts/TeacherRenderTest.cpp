@@ -45,6 +45,44 @@ protected:
     std::string last_;
 };
 
+// Where the strongest component within 40 cents of `hz` lies, in cents from it: the Goertzel
+// power of the Hann-windowed left channel, scanned in quarter cents.
+double CentsOfPeakNear(const std::vector<double>& left, int rate, double hz) {
+    const size_t n = left.size();
+    std::vector<double> windowed(n);
+    for (size_t i = 0; i < n; ++i)
+        windowed[i] = left[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1)));
+    double bestCents = 0.0;
+    double best = -1.0;
+    for (double cents = -40.0; cents <= 40.0; cents += 0.25) {
+        const double coefficient =
+            2.0 * std::cos(2.0 * M_PI * hz * std::exp2(cents / 1200.0) / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (double x : windowed) {
+            const double s0 = x + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (power > best) {
+            best = power;
+            bestCents = cents;
+        }
+    }
+    return bestCents;
+}
+
+// The left channel of `with` less that of `without`, from `fromSeconds` for `seconds`.
+std::vector<double> LeftDifference(const WavData& with, const WavData& without, double fromSeconds,
+                                   double seconds) {
+    std::vector<double> left;
+    const auto from = size_t(fromSeconds * with.rate);
+    const auto count = size_t(seconds * with.rate);
+    for (size_t i = from; i < from + count && 2 * i < with.samples.size(); ++i)
+        left.push_back(double(with.samples[2 * i]) - double(without.samples[2 * i]));
+    return left;
+}
+
 std::string DemoSound(const std::string& name) {
     return std::string(ORVEX_DEMO_DIR) + "/" + name;
 }
@@ -288,6 +326,56 @@ TEST_F(TeacherRenderTest, TheNewDemoRecordingsLoadAndRenderAsTheirTala) {
     EXPECT_NE(Summary({DemoSound("teentaal-vilambit.wav"), "--seconds", "1"}).find("(40.0 bpm)"),
               std::string::npos)
         << "slow practice has its demo";
+}
+
+// The drone alone is the difference a render with it makes: its low Sa and its first string
+// where the Sa asked for puts them, whatever the tabla or its tempo do.
+TEST_F(TeacherRenderTest, TheTanpuraSoundsInTheSaAndNeverFollowsTheTempo) {
+    struct DroneCase {
+        const char* first;
+        const char* sa;
+        double lowSa, firstString; // Hz
+    };
+    const DroneCase cases[] = {
+        {"pa", "C#", 138.5913, 207.6523}, // C#3, G#3
+        {"pa", "D", 146.8324, 220.0000},  // D3, A3
+        {"ma", "C#", 138.5913, 184.9972}, // F#3
+        {"ni", "B", 123.4708, 233.0819},  // B2, A#3
+    };
+    const std::string teentaal = DemoSound("teentaal.wav");
+    for (const DroneCase& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " in " + c.sa);
+        const std::vector<std::string> args = {teentaal, "--seconds", "10", "--sa", c.sa};
+        std::vector<std::string> droned = args;
+        droned.insert(droned.end(), {"--tanpura", c.first});
+        const WavData plain = RenderWav(args, "plain.wav");
+        const WavData both = RenderWav(droned, "drone.wav");
+        // Two rounds of the drone's four strings.
+        const std::vector<double> drone = LeftDifference(both, plain, 1.0, 8.0);
+        EXPECT_NEAR(CentsOfPeakNear(drone, both.rate, c.lowSa), 0.0, 2.0) << "the low Sa";
+        EXPECT_NEAR(CentsOfPeakNear(drone, both.rate, c.firstString), 0.0, 2.0)
+            << "the first string";
+    }
+
+    // The same drone under another tabla and at another tempo: the difference is the drone
+    // alone, to the rounding of one sample.
+    auto droneOf = [&](const std::string& sound, const char* speed) {
+        const std::vector<std::string> args = {sound, "--seconds", "5", "--speed", speed};
+        std::vector<std::string> droned = args;
+        droned.insert(droned.end(), {"--tanpura", "pa"});
+        const WavData plain = RenderWav(args, "plain.wav");
+        return LeftDifference(RenderWav(droned, "drone.wav"), plain, 0.0, 5.0);
+    };
+    const std::vector<double> reference = droneOf(teentaal, "1");
+    for (const auto& [sound, speed] :
+         {std::pair{teentaal, "0.6"}, std::pair{DemoSound("rupak.wav"), "1.7"}}) {
+        const std::vector<double> other = droneOf(sound, speed);
+        ASSERT_EQ(other.size(), reference.size());
+        double worst = 0.0;
+        for (size_t i = 0; i < other.size(); ++i)
+            worst = std::max(worst, std::abs(other[i] - reference[i]));
+        EXPECT_LE(worst, 1.0) << sound << " at " << speed;
+    }
 }
 
 } // namespace

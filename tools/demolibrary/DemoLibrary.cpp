@@ -1,6 +1,7 @@
 #include "tools/demolibrary/DemoLibrary.h"
 
 #include "tools/demolibrary/BeatMapMidi.h"
+#include "tools/demolibrary/TanpuraRecording.h"
 #include "tools/demolibrary/ThekaRecording.h"
 
 #include <sndfile.h>
@@ -26,6 +27,7 @@ constexpr Theka kThekas[] = {
 
 // Every demo recording is in the Sa the strokes are tuned to.
 constexpr const char* kDemoSa = "C#4";
+constexpr double kDemoSaHz = 277.18;
 
 // Vilambit teentaal, slow enough that each matra holds the theka's filled-in strokes after its
 // bol (the slices stay one a matra).
@@ -100,7 +102,7 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const host::Tala* tala = host::FindTala(theka.tala);
         std::string error;
         const auto recording =
-            tala ? RecordTheka(*tala, {theka.bpm, 277.18, {}}, error) : std::nullopt;
+            tala ? RecordTheka(*tala, {theka.bpm, kDemoSaHz, {}}, error) : std::nullopt;
         if (!recording) {
             err << "orvex-demo-library: " << theka.tala << ": " << error << "\n";
             return false;
@@ -121,7 +123,7 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         out << "made " << variation << ".wav (its slices reordered)\n";
 
         const std::vector<int> offsets(std::begin(kUnevenTicks), std::end(kUnevenTicks));
-        const auto uneven = RecordTheka(*tala, {theka.bpm, 277.18, offsets}, error);
+        const auto uneven = RecordTheka(*tala, {theka.bpm, kDemoSaHz, offsets}, error);
         const std::string unevenStem = stem + "-uneven";
         if (!uneven || !WriteSound(unevenStem, *uneven, theka.bpm, err) ||
             !WriteText(unevenStem + ".xpa", kUnevenSnap, err))
@@ -129,13 +131,23 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         out << "made " << unevenStem << ".wav (an unsteady hand, its grid snapped)\n";
 
         const host::Tala vilambit{tala->name, tala->beats, tala->vibhags, kVilambitBols};
-        const auto slow = RecordTheka(vilambit, {kVilambitBpm, 277.18, {}}, error);
+        const auto slow = RecordTheka(vilambit, {kVilambitBpm, kDemoSaHz, {}}, error);
         const std::string slowStem = stem + "-vilambit";
         if (!slow || !WriteSound(slowStem, *slow, kVilambitBpm, err) ||
             !WriteText(slowStem + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << slowStem << ".wav (" << kVilambitBpm
             << " bpm, the strokes between the matras filled in)\n";
+    }
+    // The drones, in the tabla's Sa; without a beat map, so that they loop whole.
+    for (const FirstString first : {FirstString::Pa, FirstString::Ma, FirstString::Ni}) {
+        const std::string stem = folder + "/tanpura-" + std::string(NameOf(first));
+        ThekaRecording drone;
+        drone.samples = RecordTanpura({kDemoSaHz, first, kRate});
+        if (!WriteWav(stem + ".wav", drone, err) ||
+            !WriteText(stem + ".orvex", "sa " + std::string(kDemoSa) + "\n", err))
+            return false;
+        out << "made " << stem << ".wav (a tanpura, its first string on " << NameOf(first) << ")\n";
     }
     return true;
 }
