@@ -15,7 +15,8 @@ constexpr const char* kFixedTempo = "tempo fixed: no beat map";
 
 PracticeAids::PracticeAids(const PracticeOptions& options)
     : countIn_(options.countIn), clickOn_(options.click), sectionFrom_(options.sectionFrom),
-      sectionTo_(options.sectionTo) {}
+      sectionTo_(options.sectionTo), tanpura_(options.tanpura),
+      droneVolume_(VolumeOfLevel(options.tanpuraDb)) {}
 
 void PracticeAids::Loaded(COrvexCtrl* record, const Tala* tala) {
     record_ = record;
@@ -104,6 +105,60 @@ std::string PracticeAids::SectionText() const {
     return std::to_string(sectionFrom_) + "-" + std::to_string(sectionTo_);
 }
 
+void PracticeAids::SetDroneControl(framework::IControlObject* control) {
+    drone_.reset();
+    if (control != nullptr)
+        drone_.emplace(*control);
+}
+
+std::string PracticeAids::StartTanpura(const std::string& sound, const std::optional<Note>& tablaSa,
+                                       int keyCents) {
+    if (tanpura_.empty() || !drone_)
+        return {};
+    const std::string error = drone_->Load(tanpura_, sound, tablaSa, keyCents, droneVolume_);
+    droneOn_ = error.empty();
+    return error;
+}
+
+std::string PracticeAids::ToggleTanpura(const std::string& sound,
+                                        const std::optional<Note>& tablaSa, int keyCents,
+                                        bool playing) {
+    if (!drone_)
+        return "tanpura: no second control for the drone";
+    if (droneOn_) {
+        drone_->Stop();
+        droneOn_ = false;
+        return "tanpura off";
+    }
+    if (tanpura_.empty())
+        tanpura_ = "pa";
+    if (!drone_->Loaded() || drone_->First() != tanpura_) {
+        const std::string error = drone_->Load(tanpura_, sound, tablaSa, keyCents, droneVolume_);
+        if (!error.empty())
+            return "tanpura: " + error;
+    } else {
+        drone_->Retune(tablaSa, keyCents);
+    }
+    droneOn_ = true;
+    if (playing)
+        drone_->Play();
+    return "tanpura " + tanpura_;
+}
+
+void PracticeAids::Playing(bool playing) {
+    if (!drone_ || !droneOn_)
+        return;
+    if (playing)
+        drone_->Play();
+    else
+        drone_->Stop();
+}
+
+void PracticeAids::KeyChanged(const std::optional<Note>& tablaSa, int keyCents) {
+    if (drone_ && droneOn_)
+        drone_->Retune(tablaSa, keyCents);
+}
+
 std::vector<std::string> PracticeAids::StatusAids(const std::optional<Note>& recordedSa,
                                                   int keyCents) const {
     std::vector<std::string> aids;
@@ -111,6 +166,8 @@ std::vector<std::string> PracticeAids::StatusAids(const std::optional<Note>& rec
         aids.push_back(SaText(*recordedSa, keyCents));
     if (sectionFrom_ != 0)
         aids.push_back("section " + SectionText());
+    if (droneOn_)
+        aids.push_back("tanpura " + tanpura_);
     if (clickOn_)
         aids.push_back("click on");
     return aids;
@@ -122,6 +179,8 @@ std::string PracticeAids::StatusFields(const std::optional<Note>& recordedSa, in
         fields += " sa " + SaName(*recordedSa, keyCents);
     if (sectionFrom_ != 0)
         fields += " section " + SectionText();
+    if (droneOn_)
+        fields += " tanpura " + (recordedSa ? SaName(*recordedSa, keyCents) : tanpura_);
     if (clickOn_)
         fields += " click on";
     return fields;

@@ -7,6 +7,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/ScratchSounds.h"
 #include "hosts/orvex-host/StepClick.h"
+#include "hosts/orvex-host/TanpuraDrone.h"
 #include "hosts/orvex-host/TempoBpm.h"
 
 #include <optional>
@@ -52,6 +53,18 @@ public:
     // "9-16", empty for none.
     std::string SectionText() const;
 
+    // The host's second control, for the drone; the caller keeps it alive while this is.
+    void SetDroneControl(framework::IControlObject* control);
+    // The tanpura of the command line, once the tabla is loaded; what went wrong, or empty.
+    std::string StartTanpura(const std::string& sound, const std::optional<Note>& tablaSa,
+                             int keyCents);
+    // D: the drone on (the command line's first string, else pa) or off.
+    std::string ToggleTanpura(const std::string& sound, const std::optional<Note>& tablaSa,
+                              int keyCents, bool playing);
+    // The tabla starts or stops, or its key moves: the drone goes with it.
+    void Playing(bool playing);
+    void KeyChanged(const std::optional<Note>& tablaSa, int keyCents);
+
     // What the status area shows of these, in order: Sa, section, tanpura, click.
     std::vector<std::string> StatusAids(const std::optional<Note>& recordedSa, int keyCents) const;
     // The same as fields of a one-line status: " sa D section 9-16 tanpura pa click on", each
@@ -71,6 +84,10 @@ private:
     TapTempo taps_;
     int sectionFrom_ = 0;
     int sectionTo_ = 0;
+    std::string tanpura_; // the first string asked for; empty = off
+    short droneVolume_;
+    std::optional<TanpuraDrone> drone_;
+    bool droneOn_ = false;
 };
 
 } // namespace host

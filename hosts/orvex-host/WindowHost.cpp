@@ -179,6 +179,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowSite> site_;
     com::ComPtr<framework::IControlObject> control_;
+    com::ComPtr<framework::IControlObject> droneControl_; // the tanpura's
     std::unique_ptr<ControlSource> source_;
     BeatListener beats_;
     std::unique_ptr<gfx::Bitmap> pixels_;
@@ -268,11 +269,13 @@ double PracticeWindow::Phase() {
 void PracticeWindow::TogglePlay() {
     if (!playing_ && aids_.StartCountIn()) {
         playing_ = true; // the count-in's end starts the tabla
+        aids_.Playing(true);
         Say("count-in");
         return;
     }
     control_->CallMethod(playing_ ? "Stop" : "Play", {});
     playing_ = !playing_;
+    aids_.Playing(playing_);
     Say(playing_ ? "playing" : "stopped");
 }
 
@@ -320,6 +323,7 @@ void PracticeWindow::SetKey(int cents) {
     Say("key " + CentsText(key_));
     if (options_.recordedSa)
         Say(SaText(*options_.recordedSa, key_));
+    aids_.KeyChanged(options_.recordedSa, key_);
 }
 
 void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
@@ -400,6 +404,9 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
         break;
     case SDLK_r:
         ToggleRamp();
+        break;
+    case SDLK_d:
+        Say(aids_.ToggleTanpura(sound_, options_.recordedSa, key_, playing_));
         break;
     case SDLK_l:
         Say(aids_.ToggleSection(control, beats_.matra));
@@ -558,6 +565,16 @@ int PracticeWindow::Run() {
             }
         }
         if (status == 0) {
+            // The tanpura's own control, beside the tabla's.
+            droneControl_ = source_->CreateControl(error);
+            if (droneControl_) {
+                droneControl_->SetSite(site_.get());
+                droneControl_->InitNew();
+                aids_.SetDroneControl(droneControl_.Get());
+                if (const std::string said = aids_.StartTanpura(sound_, options_.recordedSa, key_);
+                    !said.empty())
+                    err_ << "orvex-host play: tanpura: " << said << "\n";
+            }
             SDL_ShowWindow(window_);
             SDL_SetWindowTitle(window_, ("Orvex - " + sound_).c_str());
         }
@@ -611,6 +628,8 @@ int PracticeWindow::Run() {
             if (site_->TakeInvalid())
                 Paint();
         }
+        aids_.SetDroneControl(nullptr);
+        droneControl_.Reset();
         if (control_) {
             control_->DisconnectSink(&beats_);
             control_->WindowDestroying();

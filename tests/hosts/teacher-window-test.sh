@@ -37,6 +37,10 @@ send key --window "$wid" r
 send key --window "$wid" r
 send key --window "$wid" l
 send key --window "$wid" l
+send key --window "$wid" d
+send key --window "$wid" d
+send key --window "$wid" Right
+send key --window "$wid" shift+Left
 xdotool key --window "$wid" q
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
@@ -65,6 +69,11 @@ check "R started the ramp" grep -qx "ramp on" "$out"
 check "R stopped it" grep -qx "ramp off" "$out"
 check "L set the section to the next sam" grep -Eqx "section [0-9]+-16" "$out"
 check "L cleared it" grep -qx "section off" "$out"
+check "D switched the tanpura on" grep -qx "tanpura pa" "$out"
+check "D switched it off" grep -qx "tanpura off" "$out"
+check "Right moved Sa from the recording's C# to D" grep -qx "Sa D (+100 cents)" "$out"
+check "Shift+Left moved it 10 cents down: the nearest Sa and the cents off it" \
+  grep -qx "Sa D -10 cents" "$out"
 
 if [ $fail -ne 0 ]; then
   echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
