@@ -6,6 +6,7 @@
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/WrittenCycle.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
@@ -75,7 +76,7 @@ public:
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        return {0, 0, w, std::max(h - StatusHeight(), kMinCycleHeight)};
+        return {0, 0, w, std::max(h - StatusHeight() - writtenHeight_, kMinCycleHeight)};
     }
     void InvalidateWindow() override { invalid_ = true; }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
@@ -100,6 +101,9 @@ public:
     }
 
     static int StatusHeight() { return kStatusLines * kStatusLineHeight; }
+    // The written cycle's rows, between the control's strip and the status area.
+    void SetWrittenHeight(int height) { writtenHeight_ = height; }
+    int WrittenHeight() const { return writtenHeight_; }
     bool TakeInvalid() {
         const bool was = invalid_;
         invalid_ = false;
@@ -110,6 +114,7 @@ private:
     SDL_Window* window_;
     std::map<uint32_t, SDL_TimerID> timers_;
     bool invalid_ = true;
+    int writtenHeight_ = 0;
 };
 
 // Shows a 32-bit bitmap in a window whole.
@@ -192,6 +197,7 @@ private:
     bool announceRamp_ = false;
 
     PracticeAids aids_{options_};
+    std::vector<WrittenRow> written_; // the cycle written out, for a sound of a known tala
 };
 
 bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
@@ -215,6 +221,10 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
         return false;
     sound_ = sound;
     aids_.Loaded(MutableRecordOf(control), options_.tala);
+    written_.clear();
+    if (const COrvexCtrl* record = RecordOf(control);
+        record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
+        written_ = WriteCycle(*options_.tala, record->Tables(), record->nLoops);
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -476,7 +486,9 @@ void PracticeWindow::Paint() {
             double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
         status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
     }
-    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, StatusLines(status));
+    const int writtenBottom = cycle.bottom + site_->WrittenHeight();
+    DrawWrittenCycle(target, {0, cycle.bottom, screen->w, writtenBottom}, written_, beats_.matra);
+    DrawStatus(target, {0, writtenBottom, screen->w, screen->h}, StatusLines(status));
     Show(window_, *pixels_);
 }
 
@@ -530,9 +542,15 @@ int PracticeWindow::Run() {
         return kFailed;
     }
     // Hidden until the sound is there: a window that cannot sound is never shown.
-    window_ = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               options_.width, options_.height + WindowSite::StatusHeight(),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    // Room for the cycle written out: a row a vibhag of the tala the sound names.
+    const int written =
+        options_.tala != nullptr
+            ? WrittenCycleHeight(WriteCycle(*options_.tala, beatmaps::SliceTables{}, 1))
+            : 0;
+    window_ =
+        SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options_.width,
+                         options_.height + written + WindowSite::StatusHeight(),
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         err_ << "orvex-host play: " << SDL_GetError() << "\n";
         SDL_Quit();
@@ -542,6 +560,7 @@ int PracticeWindow::Run() {
     {
         audio::SelectOutput(audio::OutputKind::Default);
         site_ = std::make_unique<WindowSite>(window_);
+        site_->SetWrittenHeight(written);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
         control_ = source_->CreateControl(error);

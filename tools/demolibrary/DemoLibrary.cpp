@@ -118,7 +118,8 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const std::string variation = stem + "-variation";
         if (!WriteSound(variation, *recording, theka.bpm, err) ||
             !WriteText(variation + ".xp2", BeatMapMidi(VariationGrid(), theka.bpm), err) ||
-            !WriteText(variation + ".xp3", kVariationOrder, err))
+            !WriteText(variation + ".xp3", kVariationOrder, err) ||
+            !WriteText(variation + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << variation << ".wav (its slices reordered)\n";
 
@@ -126,7 +127,8 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const auto uneven = RecordTheka(*tala, {theka.bpm, kDemoSaHz, offsets}, error);
         const std::string unevenStem = stem + "-uneven";
         if (!uneven || !WriteSound(unevenStem, *uneven, theka.bpm, err) ||
-            !WriteText(unevenStem + ".xpa", kUnevenSnap, err))
+            !WriteText(unevenStem + ".xpa", kUnevenSnap, err) ||
+            !WriteText(unevenStem + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << unevenStem << ".wav (an unsteady hand, its grid snapped)\n";
 
