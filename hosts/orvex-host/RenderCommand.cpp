@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace host {
 
@@ -144,9 +146,9 @@ private:
     COrvexCtrl control_;
     ScratchSounds scratch_;
     StepClick click_{scratch_};
-    // The drone's own control, as the window's host owns a second one.
-    COrvexCtrl droneControl_;
-    TanpuraDrone drone_{droneControl_};
+    // The drone's own control, as the window's host owns a second one; only with --tanpura.
+    std::unique_ptr<COrvexCtrl> droneControl_;
+    std::optional<TanpuraDrone> drone_;
 
     std::vector<bool> cycleStarts_;
     int lastStep_ = -1;
@@ -249,11 +251,13 @@ bool Session::Load() {
     }
     cycleStarts_ = CycleStarts(control_);
     if (!practice.tanpura.empty()) {
-        droneControl_.SetSite(&window_);
-        droneControl_.InitNew();
+        droneControl_ = std::make_unique<COrvexCtrl>();
+        droneControl_->SetSite(&window_);
+        droneControl_->InitNew();
+        drone_.emplace(*droneControl_);
         const std::string error =
-            drone_.Load(practice.tanpura, practice.sound, practice.recordedSa,
-                        practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+            drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
+                         practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
         if (!error.empty())
             err_ << "orvex-host render: tanpura: " << error << "\n";
     }
@@ -267,7 +271,8 @@ bool Session::Load() {
 
 void Session::Play() {
     const PracticeOptions& practice = options_.practice;
-    drone_.Play();
+    if (drone_)
+        drone_->Play();
     if (practice.countIn) {
         const int matras = *practice.countIn > 0 ? *practice.countIn : control_.nLoopCount;
         if (click_.StartCountIn(control_, practice.tala, matras))

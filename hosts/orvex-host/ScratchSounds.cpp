@@ -23,8 +23,17 @@ ScratchSounds::~ScratchSounds() {
 }
 
 HSTREAM ScratchSounds::Open(const std::vector<int16_t>& samples, int channels, uint32_t rate) {
-    if (folder_.empty() || channels <= 0 || samples.empty())
+    if (channels <= 0 || samples.empty())
         return 0;
+    // Made with the first sound, so that a session without any leaves no trace.
+    if (folder_.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvex-host-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return 0;
+        folder_ = pattern;
+    }
     const std::string path = folder_ + "/sound" + std::to_string(files_++) + ".wav";
     SF_INFO info{};
     info.samplerate = int(rate);

@@ -24,7 +24,7 @@ public:
     HSTREAM Open(const std::vector<int16_t>& samples, int channels, uint32_t rate);
 
 private:
-    std::string folder_; // empty when none could be made
+    std::string folder_; // empty until the first sound
     int files_ = 0;
 };
 
