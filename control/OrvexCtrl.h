@@ -117,15 +117,16 @@ public:
     std::atomic<short> nJoinFadeMs{0};         // property: ms of the crossfade at each jump
     std::atomic<short> nSliceEnd{0};           // property: what a step plays past its slice
     std::atomic<LONG> nTransposeCents{0};      // property: key change, the tempo kept
-    short nSectionFrom = 0;                    // property: first matra of the looped section
-    short nSectionTo = 0;                      // property: its last matra; 0 = the whole cycle
+    beatmaps::OrderCursor BeatCursor;          // beats: the beat check's own cursor
+    short nHeardMatra = 0;                     // beats: matra last heard, 0 = none since Play
+    LONG nHeardCycle = 0;                      // beats: cycles begun since Play
+    BOOL bBeatsRunning = FALSE;                // beats: the beat check runs
+
+    short nSectionFrom = 0; // property: first matra of the looped section
+    short nSectionTo = 0;   // property: its last matra; 0 = the whole cycle
     // The steps nSectionFrom..nSectionTo cover (beatmaps::PackSection), kWholeCycle when none:
-    // written by the host thread, read by the sequencer at each step.
+    // written by the host thread, read by the sequencer at each step (one of the mixer-read set).
     std::atomic<uint32_t> nSectionSteps{0xFFFFFFFFu};
-    beatmaps::OrderCursor BeatCursor; // beats: the beat check's own cursor
-    short nHeardMatra = 0;            // beats: matra last heard, 0 = none since Play
-    LONG nHeardCycle = 0;             // beats: cycles begun since Play
-    BOOL bBeatsRunning = FALSE;       // beats: the beat check runs
 
     // --- Instance table -----------------------------------------------------------------
 
