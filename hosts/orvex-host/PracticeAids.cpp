@@ -77,10 +77,6 @@ std::string PracticeAids::ToggleClick() {
     return clickOn_ ? "click on" : "click off";
 }
 
-} // namespace host
-
-namespace host {
-
 std::string PracticeAids::ToggleSection(framework::IControlObject& control, int heard) {
     using framework::Variant;
     if (!control.GetProperty("nSectionFrom").Ok())

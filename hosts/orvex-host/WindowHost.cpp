@@ -180,6 +180,7 @@ private:
     int key_;
     bool playing_ = false;
     bool running_ = true;
+    bool usageError_ = false; // what the options ask cannot be done with this sound
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowSite> site_;
@@ -255,6 +256,7 @@ bool PracticeWindow::Start() {
         } else {
             err_ << "orvex-host play: --bpm " << BpmText(*options_.bpm)
                  << " lies outside the speed factors 0.25 to 4 of this recording\n";
+            usageError_ = true;
             return false;
         }
     }
@@ -579,8 +581,9 @@ int PracticeWindow::Run() {
                      << sound_ << " writes the practice to a WAV file instead\n";
                 status = kFailed;
             } else if (!Start()) {
-                err_ << "orvex-host play: " << sound_ << " could not be loaded\n";
-                status = kFailed;
+                if (!usageError_)
+                    err_ << "orvex-host play: " << sound_ << " could not be loaded\n";
+                status = usageError_ ? kUsageError : kFailed;
             }
         }
         if (status == 0) {

@@ -18,6 +18,9 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_le
 cat >"$work/session.sh" <<'SESSION'
 set -u
 host=$1; demo=$2; work=$3
+# A tempo beyond the factors 0.25 to 4 of the recording (80 bpm) is a usage error.
+"$host" play "$demo/teentaal.wav" --bpm 400 >/dev/null 2>"$work/bpm-err.txt"
+echo "exit $?" >"$work/bpm-status.txt"
 "$host" play "$demo/teentaal.wav" --bpm 85 --count-in 4 >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
@@ -58,6 +61,7 @@ check() {
 }
 out="$work/out.txt"
 check "Q ends it with status 0" grep -qx "exit 0" "$work/status.txt"
+check "--bpm 400 is a usage error" grep -qx "exit 2" "$work/bpm-status.txt"
 check "Space began with the count-in" grep -qx "count-in" "$out"
 check "} raised 85 bpm by 5" grep -qx "bpm 90.0" "$out"
 check "[ lowered it by 1" grep -qx "bpm 89.0" "$out"
