@@ -142,6 +142,9 @@ std::string PracticeAids::ToggleTanpura(const std::string& sound,
 }
 
 void PracticeAids::Playing(bool playing) {
+    // Stopped before the count-in was over: the tabla is not to start after all.
+    if (!playing)
+        click_.EndCountIn();
     if (!drone_ || !droneOn_)
         return;
     if (playing)
