@@ -378,4 +378,17 @@ TEST_F(TeacherRenderTest, TheTanpuraSoundsInTheSaAndNeverFollowsTheTempo) {
     }
 }
 
+// A sound whose name names no tala: its notes file does, and what does not read is told.
+TEST_F(TeacherRenderTest, TheNotesFileGivesTheTalaTheNameDoesNot) {
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, 7, kBeat); // tc.wav
+    testsupport::WriteFile(dir_.File("tc.orvex"), "tala rupak\nsa G#\nteacher guruji\n");
+    const std::string said = Summary({sound, "--seconds", "1"});
+    EXPECT_NE(said.find("tala rupak 7 beats 3+2+2\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("tc.orvex: line 3: unknown key teacher"), std::string::npos) << said;
+    // --tala still wins over the notes.
+    EXPECT_NE(
+        Summary({sound, "--seconds", "1", "--tala", "keherwa", "--beats", "7"}).find("beats 7\n"),
+        std::string::npos);
+}
+
 } // namespace
