@@ -64,8 +64,16 @@ double GridPosition(const SliceTablesView& t, double b, double factor, bool orde
                 if (pos > lastStep)
                     break;
             }
-            if (pos > lastStep)
+            // Not ahead: the sequencer went back to an earlier step (the pass's start, or the
+            // first of a section on loop), the first from the start that plays the slice heard.
+            if (pos > lastStep) {
                 pos = 0;
+                for (int q = 0; q < lastStep; ++q)
+                    if (slot(q) == j) {
+                        pos = uint16_t(q);
+                        break;
+                    }
+            }
         }
         const float offset = float(b - double(t.SliceStarts[size_t(j)]));
         return double(t.SliceGrid[pos]) + double(offset) / factor;

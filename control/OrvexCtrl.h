@@ -122,6 +122,12 @@ public:
     LONG nHeardCycle = 0;                      // beats: cycles begun since Play
     BOOL bBeatsRunning = FALSE;                // beats: the beat check runs
 
+    short nSectionFrom = 0; // property: first matra of the looped section
+    short nSectionTo = 0;   // property: its last matra; 0 = the whole cycle
+    // The steps nSectionFrom..nSectionTo cover (beatmaps::PackSection), kWholeCycle when none:
+    // written by the host thread, read by the sequencer at each step (one of the mixer-read set).
+    std::atomic<uint32_t> nSectionSteps{0xFFFFFFFFu};
+
     // --- Instance table -----------------------------------------------------------------
 
     // The control in entry `index`, or null; safe on any thread.
@@ -157,6 +163,8 @@ public:
     void OnnLoopCountChanged();
     void OnbTalaCountChanged();
     void OnTaalTypeChanged();
+    // The section's steps from its matras and the tables now loaded (playback/SectionLoop.cpp).
+    void OnSectionChanged();
 
     // --- Timers (control/) --------------------------------------------------------------
 

@@ -32,7 +32,9 @@ framework::DispatchMap BuildDispatchMap() {
         .Property(33, "TaalType", VarType::Text, &C::TaalType, &C::OnTaalTypeChanged)
         .Property(71, "nJoinFadeMs", VarType::Short, &C::nJoinFadeMs, &C::OnMarksModified)
         .Property(72, "nSliceEnd", VarType::Short, &C::nSliceEnd, &C::OnMarksModified)
-        .Property(73, "nTransposeCents", VarType::Long, &C::nTransposeCents, &C::OnMarksModified);
+        .Property(73, "nTransposeCents", VarType::Long, &C::nTransposeCents, &C::OnMarksModified)
+        .Property(74, "nSectionFrom", VarType::Short, &C::nSectionFrom, &C::OnSectionChanged)
+        .Property(75, "nSectionTo", VarType::Short, &C::nSectionTo, &C::OnSectionChanged);
 
     b.Method(49, "SetRate", VarType::Empty, &C::SetRate, {VarType::Float})
         .Method(50, "GetRate", VarType::Float, &C::GetRate)

@@ -3,6 +3,7 @@
 
 #include "control/OrvexCtrl.h"
 
+#include "beatmaps/SectionSteps.h"
 #include "beatmaps/SliceSteps.h"
 
 // Mixing thread (and SetURL once): no allocation, no I/O, no waiting.
@@ -13,7 +14,9 @@ void COrvexCtrl::SliceSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     COrvexCtrl& c = *control;
     const beatmaps::SliceTablesView tables = c.Tables();
 
-    const uint16_t q = beatmaps::NextStep(tables, c.nCurrentStep.load(std::memory_order_relaxed));
+    const uint16_t q =
+        beatmaps::NextStepInSection(tables, c.nCurrentStep.load(std::memory_order_relaxed),
+                                    c.nSectionSteps.load(std::memory_order_relaxed));
     c.nCurrentStep.store(q, std::memory_order_relaxed);
 
     const int64_t jump = beatmaps::SliceStartByte(tables, beatmaps::PlayedSlice(tables, q));

@@ -65,6 +65,7 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
         nSourceBytes = nLoopBytes;
 
     BeginSteps();
+    OnSectionChanged();
     if (bLoop && bHasSlot)
         PlaceStart(bMono, r);
 

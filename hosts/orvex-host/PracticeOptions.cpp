@@ -1,7 +1,10 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 
 #include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/SoundNotesFile.h"
+#include "hosts/orvex-host/TanpuraDrone.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,17 +14,26 @@ namespace host {
 
 const char* const kPracticeOptionsUsage =
     "  --speed F        speed factor, 0.25 to 4 (below 1 faster; tempo % = 100 / F)\n"
+    "  --bpm N          the tempo in matras a minute (the factor must lie in 0.25 to 4)\n"
+    "  --sa NOTE        the Sa to play in (C, C#, D, ... B; C#3 with an octave), from the\n"
+    "                   recording's Sa in NAME.orvex beside the sound\n"
     "  --key CENTS      the key moved by CENTS (-1200 to 1200), the tempo kept\n"
     "  --start F        start at fraction F of the cycle (above 0.1)\n"
     "  --ramp P/C[:L]   every C cycles, at sam, the tempo rises by P points, up to L %\n"
     "  --exact          plain jumps between slices (no fades, no tails)\n"
-    "  --tala NAME      teentaal, jhaptaal, rupak, ektaal or keherwa (else from the name)\n"
+    "  --tala NAME      a tala of orvex-host talas (else from the sound's name)\n"
     "  --beats N        beats in one cycle\n"
     "  --loops N        cycles in one pass of the sound\n"
     "  --groups A,B,..  beat groups of the drawn cycle, e.g. 4,4,4,4\n"
     "  --count          show the beat being heard\n"
     "  --slide          fade in and out on play and stop\n"
-    "  --size WxH       size of the drawn cycle in pixels\n";
+    "  --size WxH       size of the drawn cycle in pixels\n"
+    "  --section A-B    only matras A to B on loop, or vibhag:K for the K-th vibhag\n"
+    "  --tanpura S      a tanpura drone beside the tabla, its first string pa, ma or ni\n"
+    "                   (or off), in the tabla's Sa\n"
+    "  --tanpura-level DB  the drone's level, 0 (full) down to -60 dB (default -6)\n"
+    "  --click          a click at every matra (accented at sam, softer at khali)\n"
+    "  --count-in [N]   N matras of clicks before the tabla starts at sam (alone: a cycle)\n";
 
 namespace {
 
@@ -30,6 +42,10 @@ constexpr float kMaxSpeed = 4.0f;
 // What the control plays: a key beyond it would be clamped there without a word.
 constexpr long kMaxKeyCents = COrvexCtrl::kMaxTransposeCents;
 constexpr int kMaxBeats = 256;
+constexpr float kMaxBpm = 1000.0f;
+constexpr float kMinDroneDb = -60.0f;
+// The beats of a cycle when nothing names them: the control's own default.
+constexpr int kControlBeats = 16;
 constexpr int kMaxLoops = 64;
 // The control's start point counts only above this fraction of the cycle.
 constexpr float kMinStart = 0.1f;
@@ -96,8 +112,26 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
                              : options.slide) = true;
         return OptionResult::Taken;
     }
-    static const char* const kValued[] = {"--speed", "--key",   "--start",  "--ramp", "--tala",
-                                          "--beats", "--loops", "--groups", "--size"};
+    if (name == "--click") {
+        options.click = true;
+        return OptionResult::Taken;
+    }
+    if (name == "--count-in") {
+        options.countIn = 0;
+        if (i + 1 < args.size() && !args[i + 1].empty() &&
+            std::isdigit(static_cast<unsigned char>(args[i + 1][0]))) {
+            const auto n = WholeNumber(args[++i]);
+            if (!n || *n < 1 || *n > kMaxBeats) {
+                error = "--count-in takes a whole number of matras from 1 to 256";
+                return OptionResult::Bad;
+            }
+            options.countIn = int(*n);
+        }
+        return OptionResult::Taken;
+    }
+    static const char* const kValued[] = {
+        "--bpm",   "--speed",  "--key",  "--start",   "--ramp", "--tala",    "--beats",
+        "--loops", "--groups", "--size", "--section", "--sa",   "--tanpura", "--tanpura-level"};
     bool valued = false;
     for (const char* option : kValued)
         valued = valued || name == option;
@@ -116,6 +150,14 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         options.speed = *speed;
+        options.speedGiven = true;
+    } else if (name == "--bpm") {
+        const auto bpm = Decimal(value);
+        if (!bpm || !(*bpm > 0.0f && *bpm <= kMaxBpm)) {
+            error = "--bpm takes matras a minute, above 0, up to 1000";
+            return OptionResult::Bad;
+        }
+        options.bpm = double(*bpm);
     } else if (name == "--key") {
         const auto cents = WholeNumber(value);
         if (!cents || *cents < -kMaxKeyCents || *cents > kMaxKeyCents) {
@@ -123,6 +165,7 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         options.keyCents = int(*cents);
+        options.keyGiven = true;
     } else if (name == "--start") {
         const auto start = Decimal(value);
         if (!start || !(*start > kMinStart && *start < 1.0f)) {
@@ -151,6 +194,26 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
             return OptionResult::Bad;
         }
         (name == "--beats" ? options.beats : options.loops) = int(*n);
+    } else if (name == "--sa") {
+        options.sa = ParseNote(value);
+        if (!options.sa) {
+            error = "--sa takes a note: C, C#, D, ... B, with an octave where needed (C#3)";
+            return OptionResult::Bad;
+        }
+    } else if (name == "--tanpura") {
+        if (!ParseTanpura(value, options.tanpura)) {
+            error = "--tanpura takes pa, ma, ni or off";
+            return OptionResult::Bad;
+        }
+    } else if (name == "--tanpura-level") {
+        const auto db = Decimal(value);
+        if (!db || !(*db <= 0.0f && *db >= kMinDroneDb)) {
+            error = "--tanpura-level takes dB from -60 to 0";
+            return OptionResult::Bad;
+        }
+        options.tanpuraDb = double(*db);
+    } else if (name == "--section") {
+        options.sectionText = value; // its matras are known once the cycle is
     } else if (name == "--groups") {
         if (!ParseGroups(value, options.groups)) {
             error = "--groups takes beats per group, e.g. 4,4,4,4";
@@ -164,8 +227,27 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
 }
 
 bool ResolvePracticeOptions(PracticeOptions& options, std::string& error) {
+    if (options.bpm && options.speedGiven) {
+        error = "--bpm and --speed together: give the tempo one way";
+        return false;
+    }
+    if (options.sa && options.keyGiven) {
+        error = "--sa and --key together: give the key one way";
+        return false;
+    }
+    const SoundNotes notes = ReadSoundNotes(options.sound);
+    for (const std::string& problem : notes.problems)
+        options.notices.push_back(SoundNotesPath(options.sound) + ": " + problem);
+    options.recordedSa = notes.sa;
+    if (options.tala == nullptr)
+        options.tala = notes.tala;
     if (options.tala == nullptr)
         options.tala = TalaOfSound(options.sound);
+    if (options.sa && options.recordedSa)
+        options.keyCents = CentsBetween(*options.recordedSa, *options.sa);
+    else if (options.sa)
+        options.notices.push_back("the recording's Sa is not known (no sa in " +
+                                  SoundNotesPath(options.sound) + "); --sa ignored");
     if (!options.groups.empty()) {
         // The groups divide the cycle the other options give; without one, they make it.
         const int sum = std::accumulate(options.groups.begin(), options.groups.end(), 0);
@@ -177,7 +259,60 @@ bool ResolvePracticeOptions(PracticeOptions& options, std::string& error) {
             return false;
         }
     }
+    if (!options.sectionText.empty()) {
+        const int beats = CycleBeats(options) != 0 ? CycleBeats(options) : kControlBeats;
+        const Tala* tala = options.tala && options.tala->beats == beats ? options.tala : nullptr;
+        if (!ParseSection(options.sectionText, tala, beats, options.sectionFrom, options.sectionTo,
+                          error))
+            return false;
+    }
     return true;
+}
+
+bool ParseSection(const std::string& text, const Tala* tala, int beats, int& from, int& to,
+                  std::string& error) {
+    constexpr std::string_view kVibhag = "vibhag:";
+    if (text.rfind(kVibhag, 0) == 0) {
+        const auto k = WholeNumber(text.substr(kVibhag.size()));
+        if (tala == nullptr) {
+            error = "--section " + text + ": the cycle is no known tala, give matras A-B";
+            return false;
+        }
+        if (!k || *k < 1 || *k > long(tala->vibhags.size())) {
+            error = "--section " + text + ": " + std::string(tala->name) + " has vibhags 1 to " +
+                    std::to_string(tala->vibhags.size());
+            return false;
+        }
+        from = 1;
+        for (long v = 0; v + 1 < *k; ++v)
+            from += tala->vibhags[size_t(v)].beats;
+        to = from + tala->vibhags[size_t(*k - 1)].beats - 1;
+        return true;
+    }
+    const size_t dash = text.find('-');
+    const auto a = dash == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, dash));
+    const auto b = dash == std::string::npos ? std::nullopt : WholeNumber(text.substr(dash + 1));
+    if (!a || !b || *a < 1 || *b < *a || *b > beats) {
+        error = "--section takes matras A-B from 1 to " + std::to_string(beats) +
+                ", A at most B, or vibhag:K";
+        return false;
+    }
+    from = int(*a);
+    to = int(*b);
+    return true;
+}
+
+void ApplySection(framework::IControlObject& control, const PracticeOptions& options,
+                  std::ostream& err) {
+    using framework::Variant;
+    if (options.sectionFrom == 0)
+        return;
+    if (!control.GetProperty("nSectionFrom").Ok()) {
+        err << "orvex-host: this control cannot loop a section; --section ignored\n";
+        return;
+    }
+    control.PutProperty("nSectionFrom", Variant::Short(int16_t(options.sectionFrom)));
+    control.PutProperty("nSectionTo", Variant::Short(int16_t(options.sectionTo)));
 }
 
 int CycleBeats(const PracticeOptions& options) {

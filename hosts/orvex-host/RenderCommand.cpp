@@ -3,6 +3,10 @@
 #include "control/OrvexCtrl.h"
 #include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/PracticeOptions.h"
+#include "hosts/orvex-host/ScratchSounds.h"
+#include "hosts/orvex-host/StepClick.h"
+#include "hosts/orvex-host/TanpuraDrone.h"
+#include "hosts/orvex-host/TempoBpm.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
@@ -13,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace host {
 
@@ -87,6 +93,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "no SOUND given";
     if (error.empty())
         ResolvePracticeOptions(options.practice, error);
+    for (const std::string& notice : options.practice.notices)
+        err << "orvex-host render: " << notice << "\n";
     if (error.empty())
         return true;
     err << "orvex-host render: " << error << "\n" << kUsage << kPracticeOptionsUsage;
@@ -142,6 +150,11 @@ private:
     uint64_t nowMs_ = 0;
     VirtualWindow window_;
     COrvexCtrl control_;
+    ScratchSounds scratch_;
+    StepClick click_{scratch_};
+    // The drone's own control, as the window's host owns a second one; only with --tanpura.
+    std::unique_ptr<COrvexCtrl> droneControl_;
+    std::optional<TanpuraDrone> drone_;
 
     std::vector<bool> cycleStarts_;
     int lastStep_ = -1;
@@ -151,6 +164,7 @@ private:
     double startTempo_ = 100.0;
     double tempo_ = 100.0; // as the ramp last set it
     bool announce_ = false;
+    bool usageError_ = false; // what the options ask cannot be done with this sound
     float startSpeed_ = 1.0f;
 
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
@@ -167,7 +181,9 @@ int Session::Run() {
     if (!control_.initBass()) {
         err_ << "orvex-host render: the offline output could not be opened\n";
         status = kFailed;
-    } else if (!Load() || !OutputsSpareInputs()) {
+    } else if (!Load()) {
+        status = usageError_ ? kUsageError : kFailed;
+    } else if (!OutputsSpareInputs()) {
         status = kFailed;
     } else {
         std::string error;
@@ -179,10 +195,19 @@ int Session::Run() {
     if (status == 0) {
         Play();
         const uint64_t endMs = uint64_t(std::llround(options_.seconds * 1000.0));
-        const uint64_t chunkMs = options_.practice.ramp ? kChunkMs : kPlainChunkMs;
         // A recording that can no longer be written fails now, not hours later.
         while (nowMs_ < endMs && !audio_.RecordingFailed()) {
+            // A count-in hands over to the tabla at a step of its own: it keeps the fine steps.
+            const uint64_t chunkMs =
+                options_.practice.ramp || click_.CountingIn() ? kChunkMs : kPlainChunkMs;
             AdvanceTo(std::min(endMs, nowMs_ + chunkMs));
+            if (click_.CountingIn()) {
+                if (!click_.CountInDone())
+                    continue;
+                // The count-in's end has started the sound; Play starts what goes with it.
+                click_.EndCountIn();
+                control_.Play();
+            }
             FollowSteps();
             ShowProgress(false);
         }
@@ -217,6 +242,7 @@ bool Session::Load() {
     const PracticeOptions& practice = options_.practice;
     ApplyCycle(control_, practice);
     ApplyKeyAndJoins(control_, practice, err_);
+    ApplySection(control_, practice, err_);
     // The marker is drawn while the repaint timer runs.
     control_.PutProperty("bTalaTimer", framework::Variant::Bool(true));
     control_.PutProperty("propSpeed", framework::Variant::Float(practice.speed));
@@ -225,7 +251,36 @@ bool Session::Load() {
         control_.StartFraction = *practice.start;
     if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
         return false;
+    if (practice.bpm && !control_.bVariable) {
+        out_ << "tempo fixed: no beat map\n";
+    } else if (practice.bpm) {
+        const auto speed = SpeedOfBpm(RecordedBpm(control_), *practice.bpm);
+        if (!speed) {
+            err_ << "orvex-host render: --bpm " << BpmText(*practice.bpm) << " lies outside "
+                 << "the speed factors 0.25 to 4 of this recording ("
+                 << BpmText(RecordedBpm(control_)) << " bpm)\n";
+            usageError_ = true;
+            return false;
+        }
+        // Loaded again at the factor, so that its first step is as long as every other.
+        control_.PutProperty("propSpeed", framework::Variant::Float(*speed));
+        if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
+            return false;
+    }
     cycleStarts_ = CycleStarts(control_);
+    if (!practice.tanpura.empty()) {
+        droneControl_ = std::make_unique<COrvexCtrl>();
+        droneControl_->SetSite(&window_);
+        droneControl_->InitNew();
+        drone_.emplace(*droneControl_);
+        const std::string error =
+            drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
+                         practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+        if (!error.empty())
+            err_ << "orvex-host render: tanpura: " << error << "\n";
+    }
+    if (practice.click && !click_.Attach(control_, practice.tala))
+        err_ << "orvex-host render: click: the sound has no beat map to click with\n";
     startSpeed_ = control_.SpeedFactor();
     startTempo_ = TempoOfSpeed(startSpeed_);
     tempo_ = startTempo_;
@@ -255,6 +310,15 @@ bool Session::OutputsSpareInputs() {
 }
 
 void Session::Play() {
+    const PracticeOptions& practice = options_.practice;
+    if (drone_)
+        drone_->Play();
+    if (practice.countIn) {
+        const int matras = *practice.countIn > 0 ? *practice.countIn : control_.nLoopCount;
+        if (click_.StartCountIn(control_, practice.tala, matras))
+            return; // the tabla starts where the count-in ends
+        err_ << "orvex-host render: count-in: the tempo is not known\n";
+    }
     control_.Play();
     FollowSteps();
 }

@@ -58,6 +58,8 @@ std::vector<std::string> StatusLines(const PracticeStatus& s) {
     std::string key = "key " + CentsText(s.keyCents) + " cents";
     if (s.rampTempo)
         key += "   ramp " + Fixed(*s.rampTempo, 0) + " %";
+    for (const std::string& aid : s.aids)
+        key += "   " + aid;
     lines.push_back(key);
     return lines;
 }

@@ -27,6 +27,7 @@ struct PracticeStatus {
     long cycle = 0;             // cycles begun since Play
     int keyCents = 0;
     std::optional<double> rampTempo; // percent, while a ramp runs
+    std::vector<std::string> aids; // "Sa D (+100 cents)", "section 9-16", ...: the last line's end
     bool playing = false;
 };
 

@@ -28,12 +28,72 @@ constexpr std::string_view kEktaalBols[] = {"dhin", "dhin", "dhage", "tirakita",
 constexpr Vibhag kKeherwaVibhags[] = {{4, "X"}, {4, "0"}};
 constexpr std::string_view kKeherwaBols[] = {"dha", "ge", "na", "ti", "na", "ka", "dhi", "na"};
 
+constexpr Vibhag kDadraVibhags[] = {{3, "X"}, {3, "0"}};
+constexpr std::string_view kDadraBols[] = {"dha", "dhi", "na", "dha", "ti", "na"};
+
+constexpr Vibhag kJhoomraVibhags[] = {{3, "X"}, {4, "2"}, {3, "0"}, {4, "3"}};
+constexpr std::string_view kJhoomraBols[] = {"dhin",  "dha",      "tirakita", "dhin",    "dhin",
+                                             "dhage", "tirakita", "tin",      "ta",      "tirakita",
+                                             "dhin",  "dhin",     "dhage",    "tirakita"};
+
+// A rest is written "-": the matra is counted, nothing is struck.
+constexpr Vibhag kDeepchandiVibhags[] = {{3, "X"}, {4, "2"}, {3, "0"}, {4, "3"}};
+constexpr std::string_view kDeepchandiBols[] = {"dha", "dhin", "-", "dha", "dha", "tin",  "-",
+                                                "ta",  "tin",  "-", "dha", "dha", "dhin", "-"};
+
+constexpr Vibhag kDhamarVibhags[] = {{5, "X"}, {2, "2"}, {3, "0"}, {4, "3"}};
+constexpr std::string_view kDhamarBols[] = {"ka", "dhi", "ta", "dhi", "ta", "dha", "-",
+                                            "ga", "ti",  "ta", "ti",  "ta", "ta",  "-"};
+
+constexpr Vibhag kTilwadaVibhags[] = {{4, "X"}, {4, "2"}, {4, "0"}, {4, "3"}};
+constexpr std::string_view kTilwadaBols[] = {"dha", "tirakita", "dhin", "dhin",     "dha",  "dha",
+                                             "tin", "tin",      "ta",   "tirakita", "dhin", "dhin",
+                                             "dha", "dha",      "dhin", "dhin"};
+
+constexpr Vibhag kAdaChautaalVibhags[] = {{2, "X"}, {2, "2"}, {2, "0"}, {2, "3"},
+                                          {2, "0"}, {2, "4"}, {2, "0"}};
+constexpr std::string_view kAdaChautaalBols[] = {"dhin", "tirakita", "dhi", "na",       "tu",
+                                                 "na",   "kat",      "ta",  "tirakita", "dhi",
+                                                 "na",   "dhi",      "dhi", "na"};
+
+constexpr Vibhag kChautaalVibhags[] = {{2, "X"}, {2, "0"}, {2, "2"}, {2, "0"}, {2, "3"}, {2, "4"}};
+constexpr std::string_view kChautaalBols[] = {"dha", "dha", "din",  "ta",   "kita", "dha",
+                                              "din", "ta",  "tita", "kata", "gadi", "gena"};
+
+constexpr Vibhag kSooltaalVibhags[] = {{2, "X"}, {2, "0"}, {2, "2"}, {2, "3"}, {2, "0"}};
+constexpr std::string_view kSooltaalBols[] = {"dha", "dha",  "din",  "ta",   "kita",
+                                              "dha", "tita", "kata", "gadi", "gena"};
+
+constexpr Vibhag kMattaVibhags[] = {{2, "X"}, {2, "2"}, {2, "0"}, {3, "3"}};
+constexpr std::string_view kMattaBols[] = {"dha",  "dhin", "dha",  "tin", "ta",
+                                           "dhin", "dha",  "dhin", "dha"};
+
+constexpr Vibhag kPanchamSawariVibhags[] = {{3, "X"}, {4, "2"}, {4, "0"}, {4, "3"}};
+constexpr std::string_view kPanchamSawariBols[] = {"dhi", "na",  "dhi", "dhi", "kat",
+                                                   "dhi", "dhi", "na",  "ti",  "kra",
+                                                   "tu",  "na",  "kat", "ta",  "tirakita"};
+
+constexpr Vibhag kAddhaVibhags[] = {{4, "X"}, {4, "2"}, {4, "0"}, {4, "3"}};
+constexpr std::string_view kAddhaBols[] = {"dha", "dhin", "-", "dha", "dha", "dhin", "-", "dha",
+                                           "dha", "tin",  "-", "ta",  "ta",  "dhin", "-", "dha"};
+
 constexpr std::array kTalas = {
     Tala{"teentaal", 16, kTeentaalVibhags, kTeentaalBols},
     Tala{"jhaptaal", 10, kJhaptaalVibhags, kJhaptaalBols},
     Tala{"rupak", 7, kRupakVibhags, kRupakBols},
     Tala{"ektaal", 12, kEktaalVibhags, kEktaalBols},
     Tala{"keherwa", 8, kKeherwaVibhags, kKeherwaBols},
+    Tala{"dadra", 6, kDadraVibhags, kDadraBols},
+    Tala{"jhoomra", 14, kJhoomraVibhags, kJhoomraBols},
+    Tala{"deepchandi", 14, kDeepchandiVibhags, kDeepchandiBols},
+    Tala{"dhamar", 14, kDhamarVibhags, kDhamarBols},
+    Tala{"tilwada", 16, kTilwadaVibhags, kTilwadaBols},
+    Tala{"adachautaal", 14, kAdaChautaalVibhags, kAdaChautaalBols},
+    Tala{"chautaal", 12, kChautaalVibhags, kChautaalBols},
+    Tala{"sooltaal", 10, kSooltaalVibhags, kSooltaalBols},
+    Tala{"matta", 9, kMattaVibhags, kMattaBols},
+    Tala{"panchamsawari", 15, kPanchamSawariVibhags, kPanchamSawariBols},
+    Tala{"addha", 16, kAddhaVibhags, kAddhaBols},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -89,6 +149,28 @@ MatraPlace PlaceOfMatra(const Tala& tala, int matra) {
         first = next;
     }
     return {int(tala.vibhags.size()) - 1, false};
+}
+
+std::string MarksText(const Tala& tala) {
+    std::string text;
+    for (const Vibhag& vibhag : tala.vibhags) {
+        if (!text.empty())
+            text += ' ';
+        text += vibhag.mark;
+    }
+    return text;
+}
+
+std::string ThekaText(const Tala& tala) {
+    std::string text;
+    int matra = 1;
+    for (const Vibhag& vibhag : tala.vibhags) {
+        if (!text.empty())
+            text += " |";
+        for (int b = 0; b < vibhag.beats; ++b, ++matra)
+            text += " " + std::string(tala.bols[size_t(matra - 1)]);
+    }
+    return text.empty() ? text : text.substr(1);
 }
 
 std::string VibhagText(const Tala& tala) {

@@ -40,5 +40,9 @@ MatraPlace PlaceOfMatra(const Tala& tala, int matra);
 
 // "4+4+4+4": the vibhags as a musician writes them.
 std::string VibhagText(const Tala& tala);
+// "X 2 0 3": the marks of the vibhags in order.
+std::string MarksText(const Tala& tala);
+// "dha dhin dhin dha | dha dhin ...": the theka, a bar between vibhags.
+std::string ThekaText(const Tala& tala);
 
 } // namespace host

@@ -1,10 +1,13 @@
 #include "hosts/orvex-host/WindowHost.h"
 
 #include "hosts/orvex-host/ControlSource.h"
+#include "hosts/orvex-host/PracticeAids.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
+#include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/StatusArea.h"
 #include "hosts/orvex-host/VideoDriverCheck.h"
+#include "hosts/orvex-host/WrittenCycle.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
@@ -43,6 +46,12 @@ constexpr int kPageWidth = 360;
 constexpr int kPageLineHeight = 22;
 
 constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
+// While a count-in runs the window looks this often whether it has started the tabla.
+constexpr int kCountInPollMs = 2;
+constexpr double kBpmStep = 1.0;
+constexpr double kBpmBigStep = 5.0;
+// The ramp R starts when the command line gave none: +5 % every 4 cycles.
+constexpr TempoRamp kDefaultRamp{5.0, 4, kFastestTempo};
 
 // A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
 // itself is handled on the host's thread between other events.
@@ -68,7 +77,7 @@ public:
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        return {0, 0, w, std::max(h - StatusHeight(), kMinCycleHeight)};
+        return {0, 0, w, std::max(h - StatusHeight() - writtenHeight_, kMinCycleHeight)};
     }
     void InvalidateWindow() override { invalid_ = true; }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
@@ -93,6 +102,9 @@ public:
     }
 
     static int StatusHeight() { return kStatusLines * kStatusLineHeight; }
+    // The written cycle's rows, between the control's strip and the status area.
+    void SetWrittenHeight(int height) { writtenHeight_ = height; }
+    int WrittenHeight() const { return writtenHeight_; }
     bool TakeInvalid() {
         const bool was = invalid_;
         invalid_ = false;
@@ -103,6 +115,7 @@ private:
     SDL_Window* window_;
     std::map<uint32_t, SDL_TimerID> timers_;
     bool invalid_ = true;
+    int writtenHeight_ = 0;
 };
 
 // Shows a 32-bit bitmap in a window whole.
@@ -149,7 +162,9 @@ private:
     bool Load(const std::string& sound, bool inPhase);
     void HandleKey(const SDL_KeyboardEvent& key);
     void TogglePlay();
-    void SetSpeed(float speed);
+    void SetSpeed(float speed, bool say = true);
+    void ApplyTempo(const PracticeAids::TempoChange& change);
+    void ToggleRamp();
     void SetKey(int cents);
     void FollowBeat();
     void Paint();
@@ -166,10 +181,12 @@ private:
     int key_;
     bool playing_ = false;
     bool running_ = true;
+    bool usageError_ = false; // what the options ask cannot be done with this sound
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowSite> site_;
     com::ComPtr<framework::IControlObject> control_;
+    com::ComPtr<framework::IControlObject> droneControl_; // the tanpura's
     std::unique_ptr<ControlSource> source_;
     BeatListener beats_;
     std::unique_ptr<gfx::Bitmap> pixels_;
@@ -177,8 +194,12 @@ private:
     // Riyaz: the tempo the ramp started from and the cycle it has set the tempo for.
     double startTempo_ = 100.0;
     long rampedFor_ = 0;
+    long rampFrom_ = 0; // the cycle the ramp's first sam began, 0 when it ran from Play
     std::optional<double> rampTempo_;
     bool announceRamp_ = false;
+
+    PracticeAids aids_{options_};
+    std::vector<WrittenRow> written_; // the cycle written out, for a sound of a known tala
 };
 
 bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
@@ -189,7 +210,10 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
         options_.tala = nullptr;
         std::string error;
         ResolvePracticeOptions(options_, error);
+        options_.notices.clear();
     }
+    // Each sound has its own Sa; the key moved stays as it is.
+    options_.recordedSa = ReadSoundNotes(sound).sa;
     ApplyCycle(control, options_);
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
@@ -198,6 +222,11 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     if (!loaded.Ok() || loaded.value.GetShort() != 0)
         return false;
     sound_ = sound;
+    aids_.Loaded(MutableRecordOf(control), options_.tala);
+    written_.clear();
+    if (const COrvexCtrl* record = RecordOf(control);
+        record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
+        written_ = WriteCycle(*options_.tala, record->Tables(), record->nLoops);
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -209,12 +238,29 @@ bool PracticeWindow::Start() {
     control.PutProperty("bTalaTimer", Variant::Bool(true));
     control.PutProperty("bTalaCount", Variant::Bool(options_.count));
     ApplyKeyAndJoins(control, options_, err_);
+    ApplySection(control, options_, err_);
     if (options_.start) {
         if (COrvexCtrl* record = MutableRecordOf(control))
             record->StartFraction = *options_.start;
     }
     if (!Load(sound_, false))
         return false;
+    if (options_.bpm) {
+        const COrvexCtrl* record = RecordOf(control);
+        if (record == nullptr || !record->bVariable) {
+            Say("tempo fixed: no beat map");
+        } else if (const auto speed = SpeedOfBpm(RecordedBpm(*record), *options_.bpm)) {
+            // Loaded again at the factor, so that its first step is as long as every other.
+            speed_ = *speed;
+            if (!Load(sound_, false))
+                return false;
+        } else {
+            err_ << "orvex-host play: --bpm " << BpmText(*options_.bpm)
+                 << " lies outside the speed factors 0.25 to 4 of this recording\n";
+            usageError_ = true;
+            return false;
+        }
+    }
     startTempo_ = TempoOfSpeed(speed_);
     if (options_.ramp)
         rampTempo_ = startTempo_;
@@ -234,18 +280,50 @@ double PracticeWindow::Phase() {
 }
 
 void PracticeWindow::TogglePlay() {
+    if (!playing_ && aids_.StartCountIn()) {
+        playing_ = true; // the count-in's end starts the tabla
+        aids_.Playing(true);
+        Say("count-in");
+        return;
+    }
     control_->CallMethod(playing_ ? "Stop" : "Play", {});
     playing_ = !playing_;
+    aids_.Playing(playing_);
     Say(playing_ ? "playing" : "stopped");
 }
 
-void PracticeWindow::SetSpeed(float speed) {
+void PracticeWindow::SetSpeed(float speed, bool say) {
     using framework::Variant;
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
     // The new factor takes effect at the next slice step; propSpeed keeps it across loads.
     control_->PutProperty("propSpeedCurrent", Variant::Float(speed_));
     control_->PutProperty("propSpeed", Variant::Float(speed_));
-    Say("speed " + SpeedText(speed_));
+    if (say)
+        Say("speed " + SpeedText(speed_));
+}
+
+void PracticeWindow::ApplyTempo(const PracticeAids::TempoChange& change) {
+    if (change.speed)
+        SetSpeed(*change.speed, false);
+    Say(change.line);
+}
+
+// R: the ramp of the command line (or +5 % every 4 cycles) from the tempo now, or off.
+void PracticeWindow::ToggleRamp() {
+    if (rampTempo_) {
+        rampTempo_.reset();
+        announceRamp_ = false;
+        Say("ramp off");
+        return;
+    }
+    if (!options_.ramp)
+        options_.ramp = kDefaultRamp;
+    startTempo_ = TempoOfSpeed(speed_);
+    rampTempo_ = startTempo_;
+    // Counted from the cycle now heard: its next sam is the ramp's first.
+    rampedFor_ = beats_.cycle + 1;
+    rampFrom_ = beats_.cycle + 1;
+    Say("ramp on");
 }
 
 void PracticeWindow::SetKey(int cents) {
@@ -256,6 +334,9 @@ void PracticeWindow::SetKey(int cents) {
     }
     key_ = int(control_->GetProperty("nTransposeCents").value.GetLong());
     Say("key " + CentsText(key_));
+    if (options_.recordedSa)
+        Say(SaText(*options_.recordedSa, key_));
+    aids_.KeyChanged(options_.recordedSa, key_);
 }
 
 void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
@@ -322,6 +403,27 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
     case SDLK_p:
         ShowPropertyPage();
         break;
+    case SDLK_LEFTBRACKET:
+        ApplyTempo(aids_.StepBpm(speed_, shift ? -kBpmBigStep : -kBpmStep));
+        break;
+    case SDLK_RIGHTBRACKET:
+        ApplyTempo(aids_.StepBpm(speed_, shift ? kBpmBigStep : kBpmStep));
+        break;
+    case SDLK_t:
+        ApplyTempo(aids_.Tap(double(SDL_GetTicks64()) / 1000.0));
+        break;
+    case SDLK_c:
+        Say(aids_.ToggleClick());
+        break;
+    case SDLK_r:
+        ToggleRamp();
+        break;
+    case SDLK_d:
+        Say(aids_.ToggleTanpura(sound_, options_.recordedSa, key_, playing_));
+        break;
+    case SDLK_l:
+        Say(aids_.ToggleSection(control, beats_.matra));
+        break;
     default:
         return;
     }
@@ -335,7 +437,7 @@ void PracticeWindow::FollowBeat() {
         return;
     beats_.heard = false;
     site_->InvalidateWindow();
-    if (!options_.ramp)
+    if (!options_.ramp || !rampTempo_)
         return;
     if (beats_.matra == 1 && announceRamp_) {
         announceRamp_ = false;
@@ -348,7 +450,7 @@ void PracticeWindow::FollowBeat() {
     if (beats <= 0 || beats_.matra != beats || rampedFor_ > beats_.cycle)
         return;
     rampedFor_ = beats_.cycle + 1;
-    const double next = options_.ramp->TempoOfCycle(int(beats_.cycle + 1), startTempo_);
+    const double next = options_.ramp->TempoOfCycle(int(beats_.cycle + 1 - rampFrom_), startTempo_);
     if (next == *rampTempo_)
         return;
     rampTempo_ = next;
@@ -373,6 +475,7 @@ void PracticeWindow::Paint() {
     status.tala = options_.tala;
     status.speed = speed_;
     status.keyCents = key_;
+    status.aids = aids_.StatusAids(options_.recordedSa, key_);
     status.rampTempo = rampTempo_;
     status.playing = playing_;
     status.matra = beats_.matra;
@@ -386,7 +489,9 @@ void PracticeWindow::Paint() {
             double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
         status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
     }
-    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, StatusLines(status));
+    const int writtenBottom = cycle.bottom + site_->WrittenHeight();
+    DrawWrittenCycle(target, {0, cycle.bottom, screen->w, writtenBottom}, written_, beats_.matra);
+    DrawStatus(target, {0, writtenBottom, screen->w, screen->h}, StatusLines(status));
     Show(window_, *pixels_);
 }
 
@@ -450,9 +555,15 @@ int PracticeWindow::Run() {
         return kFailed;
     }
     // Hidden until the sound is there: a window that cannot sound is never shown.
-    window_ = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               options_.width, options_.height + WindowSite::StatusHeight(),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    // Room for the cycle written out: a row a vibhag of the tala the sound names.
+    const int written =
+        options_.tala != nullptr
+            ? WrittenCycleHeight(WriteCycle(*options_.tala, beatmaps::SliceTables{}, 1))
+            : 0;
+    window_ =
+        SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options_.width,
+                         options_.height + written + WindowSite::StatusHeight(),
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         err_ << "orvex-host play: " << SDL_GetError() << "\n";
         SDL_Quit();
@@ -462,6 +573,7 @@ int PracticeWindow::Run() {
     {
         audio::SelectOutput(audio::OutputKind::Default);
         site_ = std::make_unique<WindowSite>(window_);
+        site_->SetWrittenHeight(written);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
         control_ = source_->CreateControl(error);
@@ -480,17 +592,38 @@ int PracticeWindow::Run() {
                      << sound_ << " writes the practice to a WAV file instead\n";
                 status = kFailed;
             } else if (!Start()) {
-                err_ << "orvex-host play: " << sound_ << " could not be loaded\n";
-                status = kFailed;
+                if (!usageError_)
+                    err_ << "orvex-host play: " << sound_ << " could not be loaded\n";
+                status = usageError_ ? kUsageError : kFailed;
             }
         }
         if (status == 0) {
+            // The tanpura's own control, beside the tabla's.
+            droneControl_ = source_->CreateControl(error);
+            if (droneControl_) {
+                droneControl_->SetSite(site_.get());
+                droneControl_->InitNew();
+                aids_.SetDroneControl(droneControl_.Get());
+                if (const std::string said = aids_.StartTanpura(sound_, options_.recordedSa, key_);
+                    !said.empty())
+                    err_ << "orvex-host play: tanpura: " << said << "\n";
+            }
             SDL_ShowWindow(window_);
             SDL_SetWindowTitle(window_, ("Orvex - " + sound_).c_str());
         }
         while (status == 0 && running_) {
             SDL_Event event;
-            if (!SDL_WaitEvent(&event))
+            const bool countingIn = aids_.CountingIn();
+            const bool got = countingIn ? SDL_WaitEventTimeout(&event, kCountInPollMs) != 0
+                                        : SDL_WaitEvent(&event) != 0;
+            if (aids_.TakeCountInDone()) {
+                // The count-in's end has started the sound; Play starts what goes with it.
+                control_->CallMethod("Play", {});
+                site_->InvalidateWindow();
+            }
+            if (!got && countingIn)
+                continue;
+            if (!got)
                 break;
             do {
                 switch (event.type) {
@@ -528,6 +661,8 @@ int PracticeWindow::Run() {
             if (site_->TakeInvalid())
                 Paint();
         }
+        aids_.SetDroneControl(nullptr);
+        droneControl_.Reset();
         if (control_) {
             control_->DisconnectSink(&beats_);
             control_->WindowDestroying();
@@ -560,6 +695,9 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         error = "no SOUND given";
     if (error.empty())
         ResolvePracticeOptions(options, error);
+    for (const std::string& notice : options.notices)
+        err << "orvex-host play: " << notice << "\n";
+    options.notices.clear();
     if (!error.empty()) {
         err << "orvex-host play: " << error << "\n" << kUsage << kPracticeOptionsUsage;
         return kUsageError;

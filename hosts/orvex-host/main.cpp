@@ -8,6 +8,7 @@
 #include "hosts/orvex-host/ModuleRegistration.h"
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
+#include "hosts/orvex-host/TalasCommand.h"
 #include "hosts/orvex-host/WindowHost.h"
 #include "platform/shell/RegularFile.h"
 
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "                                                  the same headless, in virtual time\n"
     "       orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]\n"
     "                                                  draft SOUND's beat map, print JSON\n"
+    "       orvex-host talas                           the talas known, one a line\n"
     "       orvex-host register MODULE                 enter the control module in the registry\n"
     "       orvex-host unregister MODULE               remove it from the registry\n";
 
@@ -59,6 +61,8 @@ int Run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "render")
         return host::RunRender({args.begin() + 1, args.end()}, std::cout, std::cerr,
                                isatty(STDERR_FILENO) != 0);
+    if (!args.empty() && args[0] == "talas")
+        return host::RunTalas({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (!args.empty() && args[0] == "beatmap")
         return host::RunBeatmap({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (!args.empty() && (args[0] == "register" || args[0] == "unregister"))

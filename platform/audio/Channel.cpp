@@ -19,6 +19,8 @@ constexpr float kFracScale = 1.0f / 4294967296.0f;
 
 } // namespace
 
+uint64_t Channel::syncOutFrame_ = 0;
+
 Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate)
     : handle_(handle), sound_(std::move(sound)), samples_(sound_.Samples()),
       length_(sound_.Frames()), outputRate_(outputRate ? outputRate : sound_.rate),
@@ -52,6 +54,15 @@ void Channel::Play(bool restart) {
         join_ = Join{};
     }
     playing_ = true;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+void Channel::PlayFromOutputFrame(bool restart, uint64_t outFrame) {
+    const bool wasPlaying = playing_;
+    Play(restart);
+    // A channel already sounding goes on where it is; only a start waits for its frame.
+    if (!wasPlaying || restart)
+        startOut_ = outFrame;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -401,8 +412,13 @@ void Channel::AddMark(uint64_t outFrame, bool moving) {
 
 // Mixing thread: no allocation, no I/O, no waiting.
 void Channel::Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMarks) {
-    size_t done = 0;
+    mixedBlock_ = firstOutFrame + 1;
+    // Started by a callback at a frame inside this block: nothing before it.
+    size_t done = startOut_ > firstOutFrame
+                      ? size_t(std::min<uint64_t>(frames, startOut_ - firstOutFrame))
+                      : 0;
     while (done < frames) {
+        syncOutFrame_ = firstOutFrame + done;
         if (!Prepare())
             break;
         const int64_t start = frame_;

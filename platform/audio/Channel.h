@@ -71,6 +71,14 @@ public:
 
     bool IsPlaying() const { return playing_; }
     void Play(bool restart);
+    // Play, from a sync callback whose sync fell at output frame `outFrame`: the channel is
+    // silent in the block before that frame and starts at it, so that one channel can start
+    // another at a frame exact to the sample.
+    void PlayFromOutputFrame(bool restart, uint64_t outFrame);
+    // The output frame of the sync being fired now (set by Mix before it fires any).
+    static uint64_t SyncOutputFrame() { return syncOutFrame_; }
+    // Whether Mix has run for the block that begins at output frame `firstOutFrame`.
+    bool MixedBlock(uint64_t firstOutFrame) const { return mixedBlock_ == firstOutFrame + 1; }
     void Pause() { playing_ = false; }
     bool HasDataLeft() const;
     void SetLoop(bool loop) { loop_ = loop; }
@@ -140,6 +148,10 @@ private:
     bool playing_ = false;
     bool ended_ = false;
     bool freed_ = false;
+    uint64_t startOut_ = 0;   // no frame of an earlier output frame is mixed
+    uint64_t mixedBlock_ = 0; // 1 + the first output frame of the block last mixed, 0 = none
+    // Written and read only with the engine lock held, by the mixer and the callbacks it runs.
+    static uint64_t syncOutFrame_;
 
     // Reader: a frame and a fraction of one. lead_ is non-zero only while a sync fires that
     // the reader passed by that many frames within one output frame (rates above the output's).

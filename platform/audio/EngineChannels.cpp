@@ -246,7 +246,10 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
         return Fail(BASS_ERROR_HANDLE, FALSE);
     if (c->IsDecode())
         return Fail(BASS_ERROR_DECODE, FALSE);
-    c->Play(restart != FALSE);
+    if (mixing_)
+        c->PlayFromOutputFrame(restart != FALSE, Channel::SyncOutputFrame());
+    else
+        c->Play(restart != FALSE);
     return Ok(TRUE);
 }
 

@@ -24,6 +24,18 @@ void Engine::MixLocked(size_t frames) {
         if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying())
             c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
     }
+    // A channel that a later channel's callback started, at a frame of this block, after the
+    // walk had passed it; each channel is mixed once a block, so this ends.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < channels_.size(); ++i) {
+            Channel* c = channels_[i];
+            if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying() && !c->MixedBlock(mixedFrames_)) {
+                c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
+                again = true;
+            }
+        }
+    }
     mixing_ = false;
     std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
     mixedFrames_ += frames;

@@ -130,7 +130,8 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
 // Callback: yes.
 DWORD BASS_ChannelIsActive(DWORD handle);
-// Callback: yes.
+// From a mix-time callback a channel that starts (or restarts) is heard from the sync's very
+// frame, whichever channel's sync it is. Callback: yes.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 // Callback: yes.
 BOOL BASS_ChannelPause(DWORD handle);

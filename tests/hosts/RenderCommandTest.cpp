@@ -361,7 +361,7 @@ TEST_F(RenderTest, BadOptionsAreUsageErrors) {
         {{sound, "--ramp", "5/0"}, "CYCLES a whole number from 1"},
         {{sound, "--ramp", "5/4:500"}, "LIMIT up to 400 %"},
         {{sound, "--speed", "5"}, "--speed takes a factor from 0.25 to 4"},
-        {{sound, "--tala", "dadra"}, "no tala dadra (known: teentaal jhaptaal rupak"},
+        {{sound, "--tala", "bhairav"}, "no tala bhairav (known: teentaal jhaptaal rupak"},
         {{sound, "--groups", "4,4"}, "--groups add up to 8 beats, the cycle has 16"},
         {{sound, "--beats", "10", "--groups", "3,3"}, "--groups add up to 6 beats"},
         {{sound, "--seconds", "0"}, "--seconds takes a duration above 0"},

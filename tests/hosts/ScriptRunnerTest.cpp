@@ -335,6 +335,32 @@ TEST_F(ScriptRunnerTest, BeatEventsKeepToTheStepsUnderAKeyAndTails) {
     }
 }
 
+// A section on loop: the beats are its matras only, round and round, each at its step's start
+// as the recording measures it, a cycle counted at each return to the section's first.
+TEST_F(ScriptRunnerTest, BeatEventsFollowASectionOnLoop) {
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "a slice order" : "the slices in order");
+        testsupport::TempDir dir;
+        const std::string sound =
+            testsupport::WriteTimeCodedSound(dir, kBeatCycle, kBeatFrames, reversed);
+        const std::string wav = dir.File("section.wav");
+        const Result r =
+            Run(BeatScript(sound, wav, "0.9", "set nSectionFrom 3\nset nSectionTo 5\n"));
+        ASSERT_EQ(r.failures, 0) << r.err;
+        const std::vector<PrintedBeat> beats = PrintedBeats(r.out);
+        const std::vector<int64_t> starts = MeasuredStepStarts(wav);
+        ASSERT_GT(starts.size(), size_t(6));
+        EXPECT_EQ(beats.size(), starts.size()) << r.out;
+        for (size_t n = 0; n < std::min(beats.size(), starts.size()); ++n) {
+            SCOPED_TRACE("beat " + std::to_string(n));
+            EXPECT_EQ(beats[n].matra, 3 + int(n % 3));
+            EXPECT_EQ(beats[n].cycle, long(n / 3));
+            EXPECT_EQ(beats[n].sam, "false");
+            EXPECT_EQ(beats[n].at, HeardMs(starts[n]));
+        }
+    }
+}
+
 // Beats are printed only when a script asks for them: existing scripts' output stays as it was.
 TEST_F(ScriptRunnerTest, BeatEventsArePrintedOnlyWhenAskedFor) {
     const std::string sound = DataHome().File("tone.wav");

@@ -23,6 +23,17 @@ TEST(TalasTest, EachTalaHasItsBeatsVibhagsMarksAndBols) {
         {"rupak", 7, "3+2+2", {"0", "1", "2"}, "tin"},
         {"ektaal", 12, "2+2+2+2+2+2", {"X", "0", "2", "0", "3", "4"}, "dhin"},
         {"keherwa", 8, "4+4", {"X", "0"}, "dha"},
+        {"dadra", 6, "3+3", {"X", "0"}, "dha"},
+        {"jhoomra", 14, "3+4+3+4", {"X", "2", "0", "3"}, "dhin"},
+        {"deepchandi", 14, "3+4+3+4", {"X", "2", "0", "3"}, "dha"},
+        {"dhamar", 14, "5+2+3+4", {"X", "2", "0", "3"}, "ka"},
+        {"tilwada", 16, "4+4+4+4", {"X", "2", "0", "3"}, "dha"},
+        {"adachautaal", 14, "2+2+2+2+2+2+2", {"X", "2", "0", "3", "0", "4", "0"}, "dhin"},
+        {"chautaal", 12, "2+2+2+2+2+2", {"X", "0", "2", "0", "3", "4"}, "dha"},
+        {"sooltaal", 10, "2+2+2+2+2", {"X", "0", "2", "3", "0"}, "dha"},
+        {"matta", 9, "2+2+2+3", {"X", "2", "0", "3"}, "dha"},
+        {"panchamsawari", 15, "3+4+4+4", {"X", "2", "0", "3"}, "dhi"},
+        {"addha", 16, "4+4+4+4", {"X", "2", "0", "3"}, "dha"},
     };
     ASSERT_EQ(host::Talas().size(), std::size(cases));
     for (const TalaCase& c : cases) {
@@ -62,8 +73,10 @@ TEST(TalasTest, ASoundCarriesItsTalaInItsName) {
         {"/usr/share/orvex/demo/Jhaptaal.wav", "jhaptaal"},
         {"lessons/slow_rupak_2.mp3", "rupak"},
         {"keherwa", "keherwa"},
-        {"rupak/teentaal.wav", "teentaal"}, // the file's name, not its folder
-        {"demo/teentaalx.wav", nullptr},    // a whole word only
+        {"rupak/teentaal.wav", "teentaal"},      // the file's name, not its folder
+        {"demo/teentaalx.wav", nullptr},         // a whole word only
+        {"demo/adachautaal.wav", "adachautaal"}, // not the chautaal inside it
+        {"demo/chautaal-dhrupad.wav", "chautaal"},
         {"demo/loop.wav", nullptr},
         {"", nullptr},
     };
@@ -76,6 +89,12 @@ TEST(TalasTest, ASoundCarriesItsTalaInItsName) {
     }
     EXPECT_EQ(host::FindTala("TeenTaal"), host::FindTala("teentaal"));
     EXPECT_EQ(host::FindTala("teen"), nullptr);
+}
+
+TEST(TalasTest, TheThekaIsWrittenWithABarBetweenVibhags) {
+    const host::Tala& rupak = *host::FindTala("rupak");
+    EXPECT_EQ(host::ThekaText(rupak), "tin tin na | dhi na | dhi na");
+    EXPECT_EQ(host::MarksText(rupak), "0 1 2");
 }
 
 } // namespace

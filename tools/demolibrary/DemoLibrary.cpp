@@ -1,6 +1,7 @@
 #include "tools/demolibrary/DemoLibrary.h"
 
 #include "tools/demolibrary/BeatMapMidi.h"
+#include "tools/demolibrary/TanpuraRecording.h"
 #include "tools/demolibrary/ThekaRecording.h"
 
 #include <sndfile.h>
@@ -18,8 +19,28 @@ struct Theka {
 
 // Moderate tempi, each a whole number of frames a beat.
 constexpr Theka kThekas[] = {
-    {"teentaal", 80}, {"jhaptaal", 84}, {"rupak", 90}, {"ektaal", 60}, {"keherwa", 100},
+    {"teentaal", 80}, {"jhaptaal", 84}, {"rupak", 90},         {"ektaal", 60},
+    {"keherwa", 100}, {"dadra", 120},   {"jhoomra", 60},       {"deepchandi", 90},
+    {"dhamar", 84},   {"tilwada", 60},  {"adachautaal", 90},   {"chautaal", 60},
+    {"sooltaal", 60}, {"matta", 105},   {"panchamsawari", 84}, {"addha", 60},
 };
+
+// Every demo recording is in the Sa the strokes are tuned to.
+constexpr const char* kDemoSa = "C#4";
+constexpr double kDemoSaHz = 277.18;
+
+// Vilambit teentaal, slow enough that each matra holds the theka's filled-in strokes after its
+// bol (the slices stay one a matra).
+constexpr double kVilambitBpm = 40.0;
+constexpr std::string_view kVilambitBols[] = {
+    "dhatirakita",  "dhintirakita", "dhintirakita", "dhage",       "dhatirakita", "dhintirakita",
+    "dhintirakita", "dhage",        "dhatirakita",  "tintirakita", "tintirakita", "take",
+    "tatirakita",   "dhintirakita", "dhintirakita", "dhage"};
+
+// The host-side notes beside a demo sound: its tala and its Sa.
+std::string SoundNotes(std::string_view tala) {
+    return "tala " + std::string(tala) + "\nsa " + kDemoSa + "\n";
+}
 
 // The teentaal variation: the second vibhag reordered (dha dha dhin dhin), then the last vibhag
 // twice over in dugun, at double speed, on a grid of twelve beats and eight half beats. The speed
@@ -81,13 +102,14 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const host::Tala* tala = host::FindTala(theka.tala);
         std::string error;
         const auto recording =
-            tala ? RecordTheka(*tala, {theka.bpm, 277.18, {}}, error) : std::nullopt;
+            tala ? RecordTheka(*tala, {theka.bpm, kDemoSaHz, {}}, error) : std::nullopt;
         if (!recording) {
             err << "orvex-demo-library: " << theka.tala << ": " << error << "\n";
             return false;
         }
         const std::string stem = folder + "/" + std::string(theka.tala);
-        if (!WriteSound(stem, *recording, theka.bpm, err))
+        if (!WriteSound(stem, *recording, theka.bpm, err) ||
+            !WriteText(stem + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << stem << ".wav (" << tala->beats << " beats at " << theka.bpm << " bpm)\n";
 
@@ -96,17 +118,38 @@ bool WriteDemoLibrary(const std::string& folder, std::ostream& out, std::ostream
         const std::string variation = stem + "-variation";
         if (!WriteSound(variation, *recording, theka.bpm, err) ||
             !WriteText(variation + ".xp2", BeatMapMidi(VariationGrid(), theka.bpm), err) ||
-            !WriteText(variation + ".xp3", kVariationOrder, err))
+            !WriteText(variation + ".xp3", kVariationOrder, err) ||
+            !WriteText(variation + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << variation << ".wav (its slices reordered)\n";
 
         const std::vector<int> offsets(std::begin(kUnevenTicks), std::end(kUnevenTicks));
-        const auto uneven = RecordTheka(*tala, {theka.bpm, 277.18, offsets}, error);
+        const auto uneven = RecordTheka(*tala, {theka.bpm, kDemoSaHz, offsets}, error);
         const std::string unevenStem = stem + "-uneven";
         if (!uneven || !WriteSound(unevenStem, *uneven, theka.bpm, err) ||
-            !WriteText(unevenStem + ".xpa", kUnevenSnap, err))
+            !WriteText(unevenStem + ".xpa", kUnevenSnap, err) ||
+            !WriteText(unevenStem + ".orvex", SoundNotes(theka.tala), err))
             return false;
         out << "made " << unevenStem << ".wav (an unsteady hand, its grid snapped)\n";
+
+        const host::Tala vilambit{tala->name, tala->beats, tala->vibhags, kVilambitBols};
+        const auto slow = RecordTheka(vilambit, {kVilambitBpm, kDemoSaHz, {}}, error);
+        const std::string slowStem = stem + "-vilambit";
+        if (!slow || !WriteSound(slowStem, *slow, kVilambitBpm, err) ||
+            !WriteText(slowStem + ".orvex", SoundNotes(theka.tala), err))
+            return false;
+        out << "made " << slowStem << ".wav (" << kVilambitBpm
+            << " bpm, the strokes between the matras filled in)\n";
+    }
+    // The drones, in the tabla's Sa; without a beat map, so that they loop whole.
+    for (const FirstString first : {FirstString::Pa, FirstString::Ma, FirstString::Ni}) {
+        const std::string stem = folder + "/tanpura-" + std::string(NameOf(first));
+        ThekaRecording drone;
+        drone.samples = RecordTanpura({kDemoSaHz, first, kRate});
+        if (!WriteWav(stem + ".wav", drone, err) ||
+            !WriteText(stem + ".orvex", "sa " + std::string(kDemoSa) + "\n", err))
+            return false;
+        out << "made " << stem << ".wav (a tanpura, its first string on " << NameOf(first) << ")\n";
     }
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The demo sound library: a theka of each tala the host knows, at a moderate tempo, each with
-// its beat map; a teentaal variation that plays the same slices in another order on another
-// grid; and a teentaal played with an unsteady hand, whose snap file straightens the grid.
+// its beat map and its notes (NAME.orvex: tala and Sa); a teentaal variation that plays the same
+// slices in another order on another grid; a teentaal played with an unsteady hand, whose snap
+// file straightens the grid; and a vilambit teentaal at 40 bpm, its matras filled in.
 
 #include <ostream>
 #include <string>

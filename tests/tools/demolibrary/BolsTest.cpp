@@ -21,6 +21,9 @@ TEST(BolsTest, BolsSplitIntoTheSyllablesOfTheirMatra) {
         {"tirakita", {{S::Ti}, {S::Ti}, {S::Ke}, {S::Ta}}},
         {"kat", {{S::Ke}}},
         {"-", {{}}},
+        {"kata", {{S::Ke}, {S::Ta}}}, // not kat and a stray a
+        {"gadi", {{S::Ge}, {S::Tin}}},
+        {"kra", {{S::Ke, S::Ti}}},
     };
     for (const auto& [bol, syllables] : cases) {
         const auto got = demolibrary::SyllablesOfBol(bol);

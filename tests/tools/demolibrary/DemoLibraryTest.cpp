@@ -9,9 +9,11 @@
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavReader.h"
+#include "tools/demolibrary/Bols.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +83,7 @@ TEST_F(DemoLibraryTest, EveryBeatMapMarksAStrokeOfItsRecording) {
     for (const host::Tala& tala : host::Talas())
         sounds.emplace_back(tala.name, &tala);
     sounds.emplace_back("teentaal-uneven", host::FindTala("teentaal"));
+    sounds.emplace_back("teentaal-vilambit", host::FindTala("teentaal"));
     for (const auto& [stem, tala] : sounds) {
         SCOPED_TRACE(stem);
         const auto wav = testsupport::ReadWav(File(stem + ".wav"));
@@ -90,6 +93,15 @@ TEST_F(DemoLibraryTest, EveryBeatMapMarksAStrokeOfItsRecording) {
         auto tables = Tables(File(stem + ".wav"));
         ASSERT_EQ(tables->nSourceSlices, tala->beats) << "one slice a beat";
         for (int k = 0; k < tala->beats; ++k) {
+            if (tala->bols[size_t(k)] == "-")
+                continue; // a rest: the matra is counted, nothing is struck
+            // A matra opened by the bayan's flat hand alone (the ka of kata) dulls the sound
+            // rather than brightening it: it is there, but not what this measure sees.
+            const auto syllables = demolibrary::SyllablesOfBol(tala->bols[size_t(k)]);
+            if (syllables && !syllables->front().empty() &&
+                std::all_of(syllables->front().begin(), syllables->front().end(),
+                            [](demolibrary::Stroke s) { return s == demolibrary::Stroke::Ke; }))
+                continue;
             const auto frame =
                 int64_t(std::llround(double(tables->SliceStarts[k]) * double(wav->Frames())));
             EXPECT_GT(Attack(*wav, frame), kAttack) << "beat " << k + 1;

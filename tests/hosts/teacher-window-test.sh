@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The practice window's teacher keys under a virtual display with SDL's dummy sound: the bpm
+# keys, tap tempo, the click, the ramp, the section and the tanpura, each printing its line.
+# usage: teacher-window-test.sh ORVEX_HOST DEMO_DIR
+set -uo pipefail
+
+host=$1
+demo=$2
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+
+cat >"$work/session.sh" <<'SESSION'
+set -u
+host=$1; demo=$2; work=$3
+# A tempo beyond the factors 0.25 to 4 of the recording (80 bpm) is a usage error.
+"$host" play "$demo/teentaal.wav" --bpm 400 >/dev/null 2>"$work/bpm-err.txt"
+echo "exit $?" >"$work/bpm-status.txt"
+"$host" play "$demo/teentaal.wav" --bpm 85 --count-in 4 >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
+[ -n "$wid" ] || { echo "no window appeared"; kill "$pid"; exit 1; }
+send() { xdotool "$@"; sleep 0.4; }
+send key --window "$wid" space
+sleep 3
+send key --window "$wid" braceright
+send key --window "$wid" bracketleft
+send key --window "$wid" bracketright
+# Four taps half a second apart: about 120 bpm.
+for _ in 1 2 3 4; do xdotool key --window "$wid" t; sleep 0.5; done
+sleep 0.3
+send key --window "$wid" c
+send key --window "$wid" c
+send key --window "$wid" r
+send key --window "$wid" r
+send key --window "$wid" l
+send key --window "$wid" l
+send key --window "$wid" d
+send key --window "$wid" d
+send key --window "$wid" Right
+send key --window "$wid" shift+Left
+xdotool key --window "$wid" q
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
+wait "$pid"
+echo "exit $?" >"$work/status.txt"
+SESSION
+
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
+  { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
+
+fail=0
+check() {
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+out="$work/out.txt"
+check "Q ends it with status 0" grep -qx "exit 0" "$work/status.txt"
+check "--bpm 400 is a usage error" grep -qx "exit 2" "$work/bpm-status.txt"
+check "Space began with the count-in" grep -qx "count-in" "$out"
+check "} raised 85 bpm by 5" grep -qx "bpm 90.0" "$out"
+check "[ lowered it by 1" grep -qx "bpm 89.0" "$out"
+check "] raised it by 1" grep -qx "bpm 90.0" <(sed -n '/^bpm 89.0$/,$p' "$out")
+check "four taps set the tempo from the taps" grep -Eqx "bpm 1[01][0-9]\.[0-9]|bpm 12[0-9]\.[0-9]" "$out"
+check "C switched the click on and off" grep -qx "click on" "$out"
+check "the click went off again" grep -qx "click off" "$out"
+check "R started the ramp" grep -qx "ramp on" "$out"
+check "R stopped it" grep -qx "ramp off" "$out"
+check "L set the section to the next sam" grep -Eqx "section [0-9]+-16" "$out"
+check "L cleared it" grep -qx "section off" "$out"
+check "D switched the tanpura on" grep -qx "tanpura pa" "$out"
+check "D switched it off" grep -qx "tanpura off" "$out"
+check "Right moved Sa from the recording's C# to D" grep -qx "Sa D (+100 cents)" "$out"
+check "Shift+Left moved it 10 cents down: the nearest Sa and the cents off it" \
+  grep -qx "Sa D -10 cents" "$out"
+
+if [ $fail -ne 0 ]; then
+  echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
+fi
+exit $fail
