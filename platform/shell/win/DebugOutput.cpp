@@ -3,6 +3,8 @@
 #include "platform/shell/DebugOutput.h"
 
 #include <windows.h>
+// The shell's own name, not the system's macro.
+#undef OutputDebugString
 
 namespace shell {
 

@@ -1,0 +1,45 @@
+# regsvr32 enters the control, its ProgIDs, the page, the type library (with the library id
+# the description gives) and the two safe-for categories; the debugger output shows no failure
+# message of the module's.
+ocx="$windows_out/orvex.ocx"
+clsid='{4579AA3F-1CF1-4B27-805F-7AFEA132F00D}'
+libid='{5861CB68-1D45-4CF0-B974-14C4F56C21D0}'
+page='{662B7610-9F63-41F7-A92A-6D6481AAD3C0}'
+# A value of a key (its default one without a name), as reg query prints it.
+regvalue() {
+  if [ -n "$2" ]; then set -- "$1" /v "$2"; else set -- "$1" /ve; fi
+  wine reg query "$@" 2>/dev/null | tr -d '\r' | awk -F'    ' 'NF >= 4 {print $4}'
+}
+
+out="$(WINEDEBUG=-all,+debugstr wine regsvr32 /s "$(winpath "$ocx")" 2>&1; echo "|$?")"
+expect "regsvr32 registers" "0" "${out##*|}"
+if printf '%s' "$out" | grep -q 'Failed to'; then
+  fail "registration writes no failure to the debugger" "$(printf '%s' "$out" | grep 'Failed to')"
+else
+  pass "registration writes no failure to the debugger"
+fi
+while IFS='|' read -r key value expected; do
+  expect "registry $key ${value:-(default)}" "$expected" "$(regvalue "HKCR\\$key" "$value")"
+done <<CASES
+ORVEX.OrvexCtrl.1\\CLSID||$clsid
+CLSID\\$clsid||Orvex Control
+CLSID\\$clsid\\ProgID||ORVEX.OrvexCtrl.1
+CLSID\\$clsid\\InprocServer32||$(winpath "$ocx")
+CLSID\\$clsid\\InprocServer32|ThreadingModel|Apartment
+CLSID\\$clsid\\MiscStatus\\1||131473
+CLSID\\$clsid\\TypeLib||$libid
+CLSID\\$clsid\\Version||1.0
+TypeLib\\$libid\\1.0||Orvex ActiveX Control module
+TypeLib\\$libid\\1.0\\409\\win64||$(winpath "$ocx")
+Component Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}|409|Controls that are safely scriptable
+Component Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}|409|Controls safely initializable from persistent data
+CASES
+for catid in 7DD95801 7DD95802; do
+  if wine reg query "HKCR\\CLSID\\$clsid\\Implemented Categories\\{$catid-9882-11CF-9FA9-00AA006C42C4}" >/dev/null 2>&1; then
+    pass "the control is marked with category $catid"
+  else
+    fail "the control is marked with category $catid"
+  fi
+done
+out="$(wine regsvr32 /s "$(winpath "$ocx")"; echo "|$?")"
+expect "registering twice succeeds" "0" "${out##*|}"
