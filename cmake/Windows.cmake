@@ -177,3 +177,9 @@ orvex_include_root(orvex control/module)
 target_link_libraries(orvex PRIVATE orvex_control orvex_framework orvex_com orvex_shell
                       orvex_warnings)
 set_target_properties(orvex PROPERTIES PREFIX "" SUFFIX ".ocx")
+
+# The Windows tests' own programs (run under Wine by tests/windows/wine-sequence.sh).
+add_executable(orvex-container-test ${PROJECT_SOURCE_DIR}/tests/windows/ContainerTest.cpp)
+target_link_options(orvex-container-test PRIVATE -municode)
+target_link_libraries(orvex-container-test PRIVATE orvex_warnings ole32 oleaut32 uuid user32)
+set_target_properties(orvex-container-test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)

@@ -14,6 +14,8 @@
 #undef UnregisterClass
 
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 namespace framework {
 namespace {
@@ -147,8 +149,36 @@ bool RegisterTypeLib(const std::string& module, const com::GUID& libid) {
     return registered;
 }
 
+// Locale 0 stands for every locale the version is registered for, as in the Linux build's
+// registry: the system's call removes one locale's entry, and a library that names its locale
+// (ORVEXLib's is 0x409) is entered under that one.
 bool UnregisterTypeLib(const com::GUID& libid, uint16_t major, uint16_t minor, uint32_t lcid) {
-    return SUCCEEDED(::UnRegisterTypeLib(SystemGuid(libid), major, minor, lcid, SYS_WIN64));
+    const ::GUID id = SystemGuid(libid);
+    if (lcid != 0)
+        return SUCCEEDED(::UnRegisterTypeLib(id, major, minor, lcid, SYS_WIN64));
+    wchar_t version[32];
+    swprintf(version, 32, L"\\%x.%x", major, minor);
+    const std::wstring key = L"TypeLib\\" + Wide(com::StringFromCLSID(libid)) + version;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    std::vector<LCID> locales;
+    wchar_t name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = DWORD(std::size(name));
+        if (RegEnumKeyExW(handle, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        wchar_t* end = nullptr;
+        const unsigned long locale = wcstoul(name, &end, 16);
+        if (end != name && *end == 0)
+            locales.push_back(LCID(locale));
+    }
+    RegCloseKey(handle);
+    bool removed = false;
+    for (LCID locale : locales)
+        removed = SUCCEEDED(::UnRegisterTypeLib(id, major, minor, locale, SYS_WIN64)) || removed;
+    return removed;
 }
 
 } // namespace framework
