@@ -183,3 +183,7 @@ add_executable(orvex-container-test ${PROJECT_SOURCE_DIR}/tests/windows/Containe
 target_link_options(orvex-container-test PRIVATE -municode)
 target_link_libraries(orvex-container-test PRIVATE orvex_warnings ole32 oleaut32 uuid user32)
 set_target_properties(orvex-container-test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)
+add_executable(orvex-atl-test ${PROJECT_SOURCE_DIR}/tests/windows/AtlContainerTest.cpp)
+target_link_options(orvex-atl-test PRIVATE -municode)
+target_link_libraries(orvex-atl-test PRIVATE orvex_warnings ole32 oleaut32 uuid user32 gdi32)
+set_target_properties(orvex-atl-test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)

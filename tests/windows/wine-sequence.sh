@@ -3,16 +3,17 @@
 # every step (started before wineboot), nothing downloaded (no Mono, no Gecko), an ALSA null
 # device in the prefix's home so that audio opens, and Wine's own messages off.
 #
-#   wine-sequence.sh WINDOWS_OUT LINUX_SOUNDEXPAND WAV_ALIGNMENT DEMO_LIBRARY
+#   wine-sequence.sh WINDOWS_OUT LINUX_SOUNDEXPAND WAV_ALIGNMENT DEMO_LIBRARY LINUX_HOST
 #
-# WINDOWS_OUT holds the programs `make windows` built; the Linux tool, the WAV comparer and the
-# demo library (sounds with their beat maps) come from the Linux build. Prints one line a check; the exit status is the number of failures.
+# WINDOWS_OUT holds the programs `make windows` built; the Linux tool, the WAV comparer, the
+# demo library (sounds with their beat maps) and orvex-host come from the Linux build. Prints one line a check; the exit status is the number of failures.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 windows_out="$(cd "$1" && pwd)"
 linux_soundexpand="$2"
 wav_alignment="$3"
 demo_library="$4"
+linux_host="$5"
 
 work="$(mktemp -d /tmp/orvex-wine-XXXXXX)"
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
