@@ -55,8 +55,9 @@ add_library(orvex_audio STATIC
   ${audio}/win/CaptureFile.cpp
   ${audio}/win/FileIdentity.cpp
   ${audio}/win/SoundDecoder.cpp
-  ${audio}/win/WaveOutOutput.cpp)
-target_link_libraries(orvex_audio PRIVATE orvex_shell orvex_warnings msacm32 winmm ole32)
+  ${audio}/win/WaveOutOutput.cpp
+  ${audio}/win/WindowsOutput.cpp)
+target_link_libraries(orvex_audio PRIVATE orvex_shell orvex_warnings msacm32 winmm ole32 uuid)
 set_source_files_properties(${audio}/Channel.cpp ${audio}/ChannelJoin.cpp ${audio}/EngineMixer.cpp
                             ${audio}/Join.cpp ${audio}/Resampler.cpp ${audio}/SampleConversion.cpp
                             PROPERTIES COMPILE_OPTIONS -O3)
