@@ -111,6 +111,7 @@ add_library(orvex_framework STATIC
   ${framework}/win/ClassRegistration.cpp
   ${framework}/win/ControlBridge.cpp
   ${framework}/win/OleControl.cpp
+  ${framework}/win/OlePropertyPage.cpp
   ${framework}/win/OleWindow.cpp)
 target_link_libraries(orvex_framework PUBLIC orvex_gfx orvex_com
   PRIVATE orvex_shell orvex_warnings ole32 oleaut32 uuid user32 gdi32)

@@ -360,6 +360,45 @@ int wmain(int argc, wchar_t** argv) {
     Call(control, L"freeBass");
     VariantClear(&url);
 
+    // The properties verb's page: the control names it, and it shows dialog 200 in a frame.
+    ISpecifyPropertyPages* specify = nullptr;
+    CAUUID pages{0, nullptr};
+    control->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+    Check("the control names one property page",
+          specify && SUCCEEDED(specify->GetPages(&pages)) && pages.cElems == 1);
+    IPropertyPage* page = nullptr;
+    if (pages.cElems == 1)
+        CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                         reinterpret_cast<void**>(&page));
+    CoTaskMemFree(pages.pElems);
+    PROPPAGEINFO info{};
+    info.cb = sizeof info;
+    Check("the page is a Windows property page with its caption and the dialog's size",
+          page && SUCCEEDED(page->GetPageInfo(&info)) && info.pszTitle &&
+              std::wstring(info.pszTitle) == L"General" && info.size.cx > 0 && info.size.cy > 0);
+    if (info.pszTitle)
+        CoTaskMemFree(info.pszTitle);
+    IUnknown* edited[] = {control};
+    RECT pageRect{0, 0, 400, 100};
+    const bool shown = page && SUCCEEDED(page->SetObjects(1, edited)) &&
+                       SUCCEEDED(page->Activate(site.window, &pageRect, TRUE));
+    wchar_t text[128] = {};
+    HWND label = shown ? FindWindowExW(site.window, nullptr, nullptr, nullptr) : nullptr;
+    for (; label != nullptr; label = FindWindowExW(site.window, label, nullptr, nullptr)) {
+        HWND child = FindWindowExW(label, nullptr, L"Static", nullptr);
+        if (child != nullptr && GetWindowTextW(child, text, 128) > 0)
+            break;
+    }
+    Check("the page shows dialog 200's text",
+          std::wstring(text).rfind(L"TODO: Place controls", 0) == 0, "no such text");
+    if (page) {
+        page->Deactivate();
+        page->SetObjects(0, nullptr);
+        page->Release();
+    }
+    if (specify)
+        specify->Release();
+
     point->Unadvise(cookie);
     point->Release();
     points->Release();

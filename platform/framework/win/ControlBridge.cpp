@@ -5,6 +5,7 @@
 #include "platform/com/WideText.h"
 #include "platform/framework/ControlBase.h"
 #include "platform/framework/ControlObject.h"
+#include "platform/framework/PropertyPage.h"
 #include "platform/framework/win/HostObject.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Surface.h"
@@ -321,6 +322,8 @@ std::vector<ClassId> ControlBridge::PropertyPages() const {
 namespace framework::win {
 
 com::IUnknown* HostObjectFor(ComObject* made) {
+    if (auto* page = dynamic_cast<PropertyPage*>(made))
+        return static_cast<com::IUnknown*>(CreateOlePropertyPage(page));
     auto* control = dynamic_cast<IControlObject*>(made);
     if (control == nullptr)
         return made->PrimaryInterface();

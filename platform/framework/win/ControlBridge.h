@@ -105,4 +105,9 @@ private:
 // with one reference; it owns the bridge.
 void* CreateOleControl(ControlBridge* bridge);
 
+// The system's property page over the framework's page `page` (its framework::PropertyPage,
+// whose reference it takes), showing the module's dialog resource of the same number
+// (OlePropertyPage.cpp); its IUnknown with one reference.
+void* CreateOlePropertyPage(void* page);
+
 } // namespace framework::win
