@@ -124,5 +124,9 @@ foreach(line IN LISTS lines)
 endforeach()
 close_type()
 string(REPLACE "@HELP@" "" body "${body}")
-string(APPEND idl "\nimport \"oaidl.idl\";\nimport \"ocidl.idl\";\n\n[${lib_attrs}]\n${lib_header}\n{\n  importlib(\"stdole2.tlb\");\n\n${body}};\n")
+# widl cannot refer to stdole2's OLE_COLOR, so the library carries the alias itself, public and
+# with stdole2's GUID for it, as hosts recognise a colour property by (a property browser shows
+# its colour picker); its members then name OLE_COLOR as the description does.
+set(ole_color "  typedef [uuid(66504301-BE0F-101A-8BBB-00AA00300CAB), public] DWORD OLE_COLOR;\n\n")
+string(APPEND idl "\nimport \"oaidl.idl\";\n\n[${lib_attrs}]\n${lib_header}\n{\n  importlib(\"stdole2.tlb\");\n\n${ole_color}${body}};\n")
 file(WRITE ${OUTPUT} "${idl}")

@@ -189,3 +189,7 @@ add_executable(orvex-atl-test ${PROJECT_SOURCE_DIR}/tests/windows/AtlContainerTe
 target_link_options(orvex-atl-test PRIVATE -municode)
 target_link_libraries(orvex-atl-test PRIVATE orvex_warnings ole32 oleaut32 uuid user32 gdi32)
 set_target_properties(orvex-atl-test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)
+add_executable(orvex-typelib-dump ${PROJECT_SOURCE_DIR}/tests/windows/TypeLibDump.cpp)
+target_link_options(orvex-typelib-dump PRIVATE -municode)
+target_link_libraries(orvex-typelib-dump PRIVATE orvex_warnings ole32 oleaut32 uuid)
+set_target_properties(orvex-typelib-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)

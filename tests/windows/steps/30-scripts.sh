@@ -35,6 +35,10 @@ done <<< "$properties"
 awk -v checks="$checks" '/@PROPERTIES@/ { printf "%s", checks; next } { print }' \
   "$here/scripts/control.vbs" > "$work/control.vbs"
 cp "$here/scripts/control.js" "$work/control.js"
+# TaalType is kept in the setting file all users share: ProgramData\Tavrio\RGSTNG.XPG, holding
+# the value the last script wrote (VBScript "Jhaptaal", then JScript "Rupak"), no line end.
+setting="$WINEPREFIX/drive_c/ProgramData/Tavrio/RGSTNG.XPG"
+declare -A taal=([control.vbs]=Jhaptaal [control.js]=Rupak)
 for script in control.vbs control.js; do
   out="$(wine cscript //nologo "$(winpath "$work/$script")" "$(winpath "$sound")" 2>/dev/null; echo "|$?")"
   rc="${out##*|}"
@@ -47,4 +51,5 @@ for script in control.vbs control.js; do
   else
     fail "cscript $script ran to its end" "last line: $last"
   fi
+  expect "cscript $script: the setting file holds TaalType" "${taal[$script]}" "$(cat "$setting" 2>/dev/null)"
 done
