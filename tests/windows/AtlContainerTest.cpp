@@ -8,41 +8,15 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include "tests/windows/ProgramChecks.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+using namespace wintest;
+
 namespace {
-
-int checks = 0;
-int failures = 0;
-
-void Check(const char* name, bool ok, const std::string& detail = {}) {
-    ++checks;
-    std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", name, ok ? "" : ": ",
-                ok ? "" : detail.c_str());
-    if (!ok)
-        ++failures;
-}
-
-void Pump(DWORD milliseconds) {
-    const DWORD until = GetTickCount() + milliseconds;
-    while (GetTickCount() < until) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-DISPID IdOf(IDispatch* control, const wchar_t* name) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    control->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    return id;
-}
 
 HRESULT Call(IDispatch* control, const wchar_t* name, std::vector<VARIANT> args, WORD flags,
              VARIANT* result = nullptr) {
@@ -228,6 +202,5 @@ int wmain(int argc, wchar_t** argv) {
     unknown->Release();
     DestroyWindow(frame);
     OleUninitialize();
-    std::printf("checks %d, failures %d\n", checks, failures);
-    return failures;
+    return Finish();
 }

@@ -8,6 +8,8 @@
 #include <olectl.h>
 #include <windows.h>
 
+#include "tests/windows/ProgramChecks.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,18 +18,9 @@
 // These objects live on the stack of the test and are never freed through an interface.
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
+using namespace wintest;
+
 namespace {
-
-int checks = 0;
-int failures = 0;
-
-void Check(const char* name, bool ok, const std::string& detail = {}) {
-    ++checks;
-    std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", name, ok ? "" : ": ",
-                ok ? "" : detail.c_str());
-    if (!ok)
-        ++failures;
-}
 
 std::string Hex(HRESULT hr) {
     char text[16];
@@ -151,13 +144,6 @@ public:
     HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
 };
 
-DISPID IdOf(IDispatch* control, const wchar_t* name) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    control->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    return id;
-}
-
 HRESULT Put(IDispatch* control, const wchar_t* name, VARIANT value) {
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS p{&value, &put, 1, 1};
@@ -193,18 +179,6 @@ VARIANT Bool(bool v) {
     V_VT(&x) = VT_BOOL;
     V_BOOL(&x) = v ? VARIANT_TRUE : VARIANT_FALSE;
     return x;
-}
-
-void Pump(DWORD milliseconds) {
-    const DWORD until = GetTickCount() + milliseconds;
-    while (GetTickCount() < until) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
 }
 
 std::string Describe(const VARIANT& v) {
@@ -423,6 +397,5 @@ int wmain(int argc, wchar_t** argv) {
 
     DestroyWindow(site.window);
     OleUninitialize();
-    std::printf("checks %d, failures %d\n", checks, failures);
-    return failures;
+    return Finish();
 }
