@@ -43,3 +43,23 @@ for catid in 7DD95801 7DD95802; do
 done
 out="$(wine regsvr32 /s "$(winpath "$ocx")"; echo "|$?")"
 expect "registering twice succeeds" "0" "${out##*|}"
+
+# Without the category manager (its class taken out of the registry for the while): the four
+# debug messages in order, the control's class entered all the same, and the result is the
+# last category step's failure.
+manager='HKCR\CLSID\{0002E005-0000-0000-C000-000000000046}'
+wine reg export "$manager" "$(winpath "$work/manager.reg")" /y >/dev/null 2>&1
+wine reg delete "$manager" /f >/dev/null 2>&1
+wine reg delete "HKCR\\ORVEX.OrvexCtrl.1" /f >/dev/null 2>&1
+out="$(WINEDEBUG=-all,+debugstr wine regsvr32 /s "$(winpath "$ocx")" 2>&1; echo "|$?")"
+messages="$(printf '%s' "${out%|*}" | sed -n 's/.*OutputDebugStringA "\(.*\)\\n"$/\1/p')"
+expect "without the category manager: the debug messages" "Failed to create component category (scriptable)!
+Failed to create component category (persistence)!
+Failed to register control as safe for scripting!
+Failed to register control as safe for initializing!" "$messages"
+if [ "${out##*|}" != 0 ]; then pass "without the category manager: regsvr32 reports the failure"; else fail "without the category manager: regsvr32 reports the failure"; fi
+expect "without the category manager: the class is entered all the same" "$clsid" \
+  "$(regvalue 'HKCR\ORVEX.OrvexCtrl.1\CLSID' '')"
+wine reg import "$(winpath "$work/manager.reg")" >/dev/null 2>&1
+out="$(wine regsvr32 /s "$(winpath "$ocx")"; echo "|$?")"
+expect "with the manager back, registering succeeds" "0" "${out##*|}"
