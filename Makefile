@@ -20,7 +20,9 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build web windows
+# Wine and the cross compiler first, so that the suite's configuration finds them and registers
+# the tests under Wine (tests/windows).
+test: deps-windows build web windows
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html, and the
