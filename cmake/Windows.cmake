@@ -78,7 +78,8 @@ add_executable(soundexpand
   ${tool}/ExpansionQueue.cpp ${tool}/ToolExpansion.cpp ${tool}/main.cpp
   ${tool}/win/FolderListing.cpp)
 orvex_include_root(soundexpand tools/soundexpand)
-target_link_libraries(soundexpand PRIVATE orvex_expand orvex_audio orvex_warnings ${binmode})
+target_link_libraries(soundexpand PRIVATE orvex_expand orvex_audio orvex_shell orvex_warnings
+                      ${binmode})
 
 # The 2-D surface as on Linux; the glyphs from GDI's outlines of the system's faces.
 set(gfx ${PROJECT_SOURCE_DIR}/platform/gfx)
@@ -90,7 +91,8 @@ target_link_libraries(orvex_gfx PRIVATE orvex_shell orvex_warnings gdi32)
 # the category manager over ole32.
 set(com ${PROJECT_SOURCE_DIR}/platform/com)
 add_library(orvex_com STATIC
-  ${com}/Guid.cpp ${com}/HResult.cpp ${com}/WideText.cpp ${com}/win/ObjectCreation.cpp)
+  ${com}/Guid.cpp ${com}/HResult.cpp ${com}/WideText.cpp ${com}/win/ObjectCreation.cpp
+  ${com}/win/RegistryBatch.cpp)
 target_link_libraries(orvex_com PRIVATE orvex_shell orvex_warnings ole32 oleaut32 uuid)
 
 # The framework: its dispatch, persistence and control base as on Linux; registration in the

@@ -15,8 +15,6 @@
 namespace expand {
 namespace {
 
-constexpr const char* kPartialMark = ".partial-";
-
 int ErrnoOf(DWORD error) {
     switch (error) {
     case ERROR_FILE_EXISTS:
@@ -41,13 +39,13 @@ NewFile::~NewFile() {
 }
 
 std::string NewFile::TemporaryName(const std::string& destination) {
-    return destination + kPartialMark + std::to_string(GetCurrentProcessId());
+    return destination + kTemporaryInfix + std::to_string(GetCurrentProcessId());
 }
 
 int NewFile::Open(const std::string& destination, TemporaryKind /*kind*/) {
     Discard();
     destination_ = destination;
-    shell::RemoveStaleTemporaries(destination, kPartialMark);
+    shell::RemoveStaleTemporaries(destination, kTemporaryInfix);
     const std::string temporary = TemporaryName(destination);
     fd_ = ::_open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                   _S_IREAD | _S_IWRITE);
