@@ -317,6 +317,23 @@ int wmain(int argc, wchar_t** argv) {
     Check("Timer events arrive at the period", sink.timers >= 5 && sink.timers <= 13,
           std::to_string(sink.timers) + " in 600 ms at 50 ms");
 
+    // A container that freezes events hears none until it thaws them.
+    IOleControl* oleControl = nullptr;
+    control->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&oleControl));
+    if (oleControl)
+        oleControl->FreezeEvents(TRUE);
+    const int beforeFreeze = sink.timers;
+    Pump(300);
+    const int whileFrozen = sink.timers - beforeFreeze;
+    if (oleControl)
+        oleControl->FreezeEvents(FALSE);
+    Pump(300);
+    Check("no events while the container freezes them, events again after",
+          oleControl && whileFrozen == 0 && sink.timers > beforeFreeze,
+          std::to_string(whileFrozen) + " while frozen");
+    if (oleControl)
+        oleControl->Release();
+
     VARIANT url;
     V_VT(&url) = VT_BSTR;
     V_BSTR(&url) = SysAllocString(argv[1]);

@@ -655,7 +655,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnMnemonic(LPMSG) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
+    // While the container freezes them (it nests), events are dropped.
+    HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override {
+        freezeEvents_ += freeze ? 1 : (freezeEvents_ > 0 ? -1 : 0);
+        return S_OK;
+    }
 
     // --- IViewObject2 --------------------------------------------------------------------
     HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC target,
@@ -735,7 +739,7 @@ public:
 
     // --- EventTarget ---------------------------------------------------------------------
     void Fire(int32_t dispid, const std::vector<Value>& args) override {
-        if (!freezeEvents_ && events_)
+        if (freezeEvents_ == 0 && events_)
             events_->Fire(dispid, args);
     }
 
@@ -839,7 +843,7 @@ private:
     DWORD safety_ = 0;
     SIZEL extent_{kDefaultWidthHimetric, kDefaultHeightHimetric};
     bool uiActive_ = false;
-    bool freezeEvents_ = false;
+    int freezeEvents_ = 0;
 };
 
 // The point lives inside its control: its references are the control's.
