@@ -50,6 +50,13 @@ a folder without MP3s ends the run (file not found, 2)|-x empty src|
 a missing folder (path not found, 3)|-x missing|Expanding 20+ sound files for fast access; one '.' per sound file\nPlease wait - this window will close when complete.Invalid file handle. Error is 3\n
 CASES
 
+# Several files decoded at once (SOUNDEXPAND_JOBS, passed through to the Windows process) print
+# what one at a time prints.
+SOUNDEXPAND_JOBS=3 run_both -x src
+crlf expected "$lin_out"
+expect "soundexpand with 3 jobs: output" "$expected" "$win_out"
+expect "soundexpand with 3 jobs: exit status" "$lin_rc" "$win_rc"
+
 # The samples, and a second run over what the first expanded.
 run_both -x src
 for name in Stereo mono; do
