@@ -1,7 +1,8 @@
 # The Windows build (configure preset "windows", cmake/mingw-w64-x86_64.cmake): the control's own
 # folders compiled unchanged over the Windows backends of the platform layers (platform/*/win),
-# into build/windows/: orvex.ocx, soundexpand.exe and orvex-host.exe, each with the C and C++
-# runtimes linked in, so that nothing but the system's own libraries is needed to run them.
+# into build/windows/: orvex.ocx and soundexpand.exe (orvex-host is not built for Windows yet),
+# each with the C and C++ runtimes linked in, so that nothing but the system's own libraries is
+# needed to run them; the test programs that tests/windows runs under Wine in tests/.
 set(ORVEX_WINDOWS_OUT ${PROJECT_SOURCE_DIR}/build/windows CACHE PATH
     "Where make windows puts the programs")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT})
@@ -32,7 +33,8 @@ add_library(orvex_shell STATIC
 target_link_libraries(orvex_shell PRIVATE orvex_warnings)
 
 # The audio library: the engine, its joins and mixer as on Linux; WAVs read directly and MP3s
-# through the system's ACM codec (win/SoundDecoder.cpp), samples in plain memory.
+# through the system's ACM codec (win/SoundDecoder.cpp); samples in plain memory and no pages
+# to let go, as in the browser (web/MemorySampleStorage.cpp, web/EnginePages.cpp).
 set(audio ${PROJECT_SOURCE_DIR}/platform/audio)
 add_library(orvex_audio STATIC
   ${audio}/Api.cpp
