@@ -199,3 +199,7 @@ add_executable(orvex-typelib-dump ${PROJECT_SOURCE_DIR}/tests/windows/TypeLibDum
 target_link_options(orvex-typelib-dump PRIVATE -municode)
 target_link_libraries(orvex-typelib-dump PRIVATE orvex_warnings ole32 oleaut32 uuid)
 set_target_properties(orvex-typelib-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)
+add_executable(orvex-resource-dump ${PROJECT_SOURCE_DIR}/tests/windows/ResourceDump.cpp)
+target_link_options(orvex-resource-dump PRIVATE -municode)
+target_link_libraries(orvex-resource-dump PRIVATE orvex_warnings version user32)
+set_target_properties(orvex-resource-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT}/tests)
