@@ -4,12 +4,15 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)
 
-.PHONY: all deps configure build test demo web package format format-check fuzz clean
+.PHONY: all deps deps-windows configure build test demo web windows package format format-check fuzz clean
 
 all: build
 
 deps:
 	./scripts/install-deps
+
+deps-windows:
+	./scripts/install-deps windows
 
 configure: deps
 	cmake --preset $(PRESET) -DORVEX_WERROR=$(if $(CI),ON,OFF)
@@ -17,7 +20,9 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build web
+# Wine and the cross compiler first, so that the suite's configuration finds them and registers
+# the tests under Wine (tests/windows).
+test: deps-windows build web windows
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The page's files in build/web/: orvex.js, orvex.wasm, orvex-control.js, index.html, and the
@@ -30,6 +35,11 @@ web: configure
 	NODE_PATH=/usr/share/nodejs cmake --preset web -DORVEX_WERROR=$(if $(CI),ON,OFF) \
 	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo -DORVEX_WASM_MPG123=$(abspath build/wasm-mpg123)
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
+
+# The Windows programs in build/windows/: orvex.ocx, soundexpand.exe, orvex-host.exe.
+windows: deps-windows
+	cmake --preset windows -DORVEX_WERROR=$(if $(CI),ON,OFF)
+	cmake --build --preset windows -j $(JOBS)
 
 demo: build
 	./scripts/demo $(BUILD)

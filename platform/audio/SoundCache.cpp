@@ -5,6 +5,9 @@
 #include "platform/audio/WavLayout.h"
 #include "platform/audio/bass.h"
 #include "platform/shell/RegularFile.h"
+#ifdef _WIN32
+#include "platform/audio/win/FileIdentity.h"
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,10 +22,12 @@ namespace {
 constexpr int16_t kLowest = -32768;
 constexpr int16_t kRaisedLowest = -32767;
 
+#ifndef _WIN32
 FileIdentity IdentityOf(const struct stat& st) {
     return FileIdentity{st.st_dev, st.st_ino, st.st_size,
                         int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
+#endif
 
 // A regular file opened without blocking (anything else does not open), with its identity.
 struct OpenFile {
@@ -31,10 +36,14 @@ struct OpenFile {
           fd(descriptor.Get()) {}
 
     std::optional<FileIdentity> Identity() const {
+#ifdef _WIN32
+        return IdentityOfOpenFile(fd);
+#else
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             return std::nullopt;
         return IdentityOf(st);
+#endif
     }
 
     shell::FileDescriptor descriptor;

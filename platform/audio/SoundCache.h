@@ -2,8 +2,6 @@
 
 #include "platform/audio/PcmSound.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -14,9 +12,9 @@ namespace audio::detail {
 
 // A file as it is now: a file changed since has another identity.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
     int64_t modifiedNs = 0;
 
     bool operator==(const FileIdentity&) const = default;

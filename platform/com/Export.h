@@ -5,4 +5,9 @@
 
 #include "platform/com/HResult.h"
 
+#ifdef _WIN32
+// Windows modules name their exports in a module-definition file (control/module/win).
+#define STDAPI extern "C" com::HRESULT
+#else
 #define STDAPI extern "C" __attribute__((visibility("default"))) com::HRESULT
+#endif

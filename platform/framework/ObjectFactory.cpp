@@ -1,5 +1,9 @@
 #include "platform/framework/ObjectFactory.h"
 
+#ifdef _WIN32
+#include "platform/framework/win/HostObject.h"
+#endif
+
 #include <atomic>
 
 namespace framework {
@@ -46,7 +50,12 @@ com::HRESULT ObjectFactory::CreateInstance(com::IUnknown* outer, const com::IID&
     if (made == nullptr)
         return com::E_OUTOFMEMORY;
     made->SetClassId(clsid_);
+#ifdef _WIN32
+    // A host of the system's COM holds the control through the system's interfaces.
+    com::IUnknown* unknown = win::HostObjectFor(made);
+#else
     com::IUnknown* unknown = made->PrimaryInterface();
+#endif
     const com::HRESULT hr = unknown->QueryInterface(iid, object);
     unknown->Release(); // the object now lives by the caller's reference, or not at all
     return hr;

@@ -9,7 +9,7 @@ void DDP_PostProcessing(DataExchange&) {
     // No DDP_ exchange of our pages queues a value yet, so there is nothing to hand over.
 }
 
-PropertyPage::PropertyPage(int dialogId, int captionId) {
+PropertyPage::PropertyPage(int dialogId, int captionId) : dialogId_(dialogId) {
     const std::string module = ControlModule::InstanceHandle();
     caption_ = shell::LoadString(module, captionId);
     if (auto bytes = shell::FindResource(module, shell::ResourceType::Dialog, dialogId)) {

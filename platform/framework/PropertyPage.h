@@ -68,6 +68,8 @@ public:
 
     const std::vector<com::IUnknown*>& Objects() const { return objects_; }
     bool IsLoaded() const { return loaded_; }
+    // The dialog template's resource number, for a platform that shows the resource itself.
+    int DialogId() const { return dialogId_; }
 
 protected:
     virtual void DoDataExchange(DataExchange&) {}
@@ -76,6 +78,7 @@ private:
     void ReleaseObjects();
 
     DialogTemplate dialog_;
+    int dialogId_ = 0;
     std::string caption_;
     bool loaded_ = false;
     std::vector<com::IUnknown*> objects_;

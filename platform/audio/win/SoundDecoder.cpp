@@ -1,0 +1,57 @@
+// Decoding on Windows, where neither libsndfile nor libmpg123 is built: a WAV of integer PCM is
+// read directly (PcmWavDecoder.h), and MPEG layer 3 goes through the system's ACM MP3 codec
+// (msacm32), one stream of whole frames from the first frame on.
+//
+// How the ACM's output differs from libmpg123's, which the Linux build uses: the ACM knows no
+// gapless playback, so an encoder's Info (Xing/LAME) frame decodes as one frame of silence
+// and neither the encoder's delay nor its padding is removed: the sound comes out later and
+// longer by those frames. Under Wine (whose codec is itself a libmpg123 underneath, in another
+// build and rounding) the samples that line up differ from libmpg123's by at most 2 steps, in
+// about 39 % of the samples.
+#include "platform/audio/SoundDecoder.h"
+#include "platform/audio/PcmWavDecoder.h"
+#include "platform/audio/bass.h"
+#include "platform/audio/win/AcmMp3.h"
+
+#include <cstring>
+#include <new>
+
+namespace audio::detail {
+namespace {
+
+int DecodeMpegWithAcm(const std::vector<uint8_t>& bytes, PcmSound& sound) {
+    AcmSound decoded;
+    const AcmResult result = DecodeMp3WithAcm(bytes, decoded);
+    if (result != AcmResult::Decoded)
+        return BASS_ERROR_FILEFORM;
+    std::unique_ptr<SampleStorage> storage = SampleStorage::Allocate(decoded.samples.size());
+    if (!storage)
+        return BASS_ERROR_MEM;
+    std::memcpy(storage->Data(), decoded.samples.data(), decoded.samples.size() * sizeof(int16_t));
+    sound.storage = std::move(storage);
+    sound.rate = decoded.rate;
+    sound.channels = decoded.channels;
+    sound.originalBits = 16;
+    sound.containerType = BASS_CTYPE_STREAM_MP3;
+    return BASS_OK;
+}
+
+} // namespace
+int DecodeSoundFile(int fd, PcmSound& sound) {
+    if (fd < 0)
+        return BASS_ERROR_FILEOPEN;
+    try {
+        const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(fd);
+        if (!bytes)
+            return BASS_ERROR_FILEOPEN;
+        const int wav = DecodePcmWav(*bytes, sound);
+        if (wav != BASS_ERROR_FILEFORM)
+            return wav;
+        return DecodeMpegWithAcm(*bytes, sound);
+    } catch (const std::bad_alloc&) {
+        sound = PcmSound{};
+        return BASS_ERROR_MEM;
+    }
+}
+
+} // namespace audio::detail
