@@ -1,11 +1,11 @@
 #include "hosts/orvex-host/BeatmapCommand.h"
 
+#include "analysis/BeatmapDraft.h"
 #include "hosts/orvex-host/AtomicFileWrite.h"
 #include "hosts/orvex-host/BeatMapReadBack.h"
-#include "hosts/orvex-host/BeatmapDraft.h"
 #include "hosts/orvex-host/JsonWriter.h"
 #include "hosts/orvex-host/MidiBeatMapWriter.h"
-#include "hosts/orvex-host/MonoRecording.h"
+#include "hosts/orvex-host/StreamedStrokes.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,6 +13,11 @@
 #include <optional>
 
 namespace host {
+
+using analysis::BeatmapDraft;
+using analysis::CheckBeatsAndCycles;
+using analysis::DraftBeatmap;
+using analysis::DraftOutcome;
 
 namespace {
 
@@ -141,7 +146,7 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
         return fail(CompanionXpp(o.sound) + " exists; --force replaces it");
 
     std::string error;
-    const std::optional<MonoRecording> recording = ReadMonoRecording(o.sound, error);
+    const auto recording = ReadRecordingStrokes(o.sound, error);
     if (!recording)
         return fail(o.sound + " " + error);
     const DraftOutcome outcome = DraftBeatmap(*recording, *o.beats, o.cycles);

@@ -1,9 +1,9 @@
-#include "hosts/orvex-host/TempoEstimate.h"
+#include "analysis/TempoEstimate.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
@@ -70,4 +70,4 @@ double EstimatePulsePeriod(const std::vector<StrokeOnset>& onsets, uint32_t rate
     return 0;
 }
 
-} // namespace host
+} // namespace analysis

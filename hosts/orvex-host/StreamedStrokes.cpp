@@ -1,8 +1,8 @@
-#include "hosts/orvex-host/MonoRecording.h"
+#include "hosts/orvex-host/StreamedStrokes.h"
 
 #include "platform/audio/bass.h"
 
-#include <new>
+#include <vector>
 
 namespace host {
 
@@ -37,8 +37,6 @@ std::string OpenError(int code) {
     switch (code) {
     case BASS_ERROR_FILEOPEN:
         return "cannot be opened";
-    case BASS_ERROR_MEM:
-        return "is too long to decode in memory";
     default:
         return "is not a sound file";
     }
@@ -46,7 +44,8 @@ std::string OpenError(int code) {
 
 } // namespace
 
-std::optional<MonoRecording> ReadMonoRecording(const std::string& path, std::string& error) {
+std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string& path,
+                                                               std::string& error) {
     LibraryStarted library;
     if (!library.Ready()) {
         error = "the audio library could not be started";
@@ -63,33 +62,26 @@ std::optional<MonoRecording> ReadMonoRecording(const std::string& path, std::str
         error = OpenError(BASS_ERROR_FORMAT);
         return std::nullopt;
     }
-    MonoRecording recording;
-    recording.rate = info.freq;
     const DWORD channels = info.chans;
-    const QWORD bytes = BASS_StreamGetLength(stream);
-    try {
-        recording.samples.reserve(size_t(bytes / (2 * channels)));
-        std::vector<int16_t> block(size_t(kReadFrames) * channels);
-        for (;;) {
-            const DWORD got =
-                BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * sizeof(int16_t)));
-            if (got == kReadFailed || got == 0)
-                break;
-            const size_t frames = got / (sizeof(int16_t) * channels);
-            for (size_t f = 0; f < frames; ++f) {
-                int32_t sum = 0;
-                for (DWORD c = 0; c < channels; ++c)
-                    sum += block[f * channels + c];
-                recording.samples.push_back(float(sum) * kSampleScale / float(channels));
-            }
+    analysis::StrokeOnsetFinder finder(info.freq);
+    std::vector<int16_t> block(size_t(kReadFrames) * channels);
+    std::vector<float> mono(kReadFrames);
+    for (;;) {
+        const DWORD got =
+            BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * sizeof(int16_t)));
+        if (got == kReadFailed || got == 0)
+            break;
+        const size_t frames = got / (sizeof(int16_t) * channels);
+        for (size_t f = 0; f < frames; ++f) {
+            int32_t sum = 0;
+            for (DWORD c = 0; c < channels; ++c)
+                sum += block[f * channels + c];
+            mono[f] = float(sum) * kSampleScale / float(channels);
         }
-    } catch (const std::bad_alloc&) {
-        BASS_StreamFree(stream);
-        error = OpenError(BASS_ERROR_MEM);
-        return std::nullopt;
+        finder.Feed({mono.data(), frames});
     }
     BASS_StreamFree(stream);
-    return recording;
+    return finder.Finish();
 }
 
 } // namespace host

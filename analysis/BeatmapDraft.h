@@ -4,14 +4,14 @@
 // before its stroke's attack, or by the tempo on a rest), how well a stroke supports it, and
 // what to trim so that the recording is a whole number of cycles from its first beat.
 
-#include "hosts/orvex-host/MonoRecording.h"
+#include "analysis/StrokeOnsets.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace analysis {
 
 constexpr int kMinMatras = 1;
 constexpr int kMaxMatras = 254;
@@ -46,6 +46,6 @@ std::string CheckBeatsAndCycles(int matras, std::optional<int> cycles);
 
 // `cycles` empty: as many whole cycles as the recording holds at the tempo found (at most as
 // many as a beat map holds).
-DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optional<int> cycles);
+DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras, std::optional<int> cycles);
 
-} // namespace host
+} // namespace analysis

@@ -1,15 +1,15 @@
-#include "hosts/orvex-host/BeatmapDraft.h"
+#include "analysis/BeatmapDraft.h"
 
-#include "hosts/orvex-host/BeatGrid.h"
-#include "hosts/orvex-host/BeatLevel.h"
-#include "hosts/orvex-host/StrokeOnsets.h"
-#include "hosts/orvex-host/TempoEstimate.h"
+#include "analysis/BeatGrid.h"
+#include "analysis/BeatLevel.h"
+#include "analysis/StrokeOnsets.h"
+#include "analysis/TempoEstimate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
@@ -22,9 +22,6 @@ constexpr double kTrimSeconds = 0.010;
 // A recording may end this share of a beat short of its last cycle and still hold it.
 constexpr double kEndSlack = 0.25;
 constexpr float kSilencePeak = 1e-4f; // about -80 dB
-// A stroke found directly at a beat the detector passed over counts when it is at least this
-// share of the beats' usual strength.
-constexpr double kFoundShare = 0.25;
 
 std::string Bpm(double bpm) {
     std::ostringstream text;
@@ -60,20 +57,18 @@ std::string CheckBeatsAndCycles(int matras, std::optional<int> cycles) {
     return {};
 }
 
-DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optional<int> cycles) {
+DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras,
+                          std::optional<int> cycles) {
     if (std::string problem = CheckBeatsAndCycles(matras, cycles); !problem.empty())
         return Failure(std::move(problem));
     const double length = recording.Seconds();
-    float peak = 0;
-    for (float x : recording.samples)
-        peak = std::max(peak, std::fabs(x));
-    if (peak < kSilencePeak)
+    if (recording.peak < kSilencePeak)
         return Failure("the sound is silent");
     if (length < matras * 60.0 / kMaxBpm)
         return Failure("the sound is shorter than one cycle of " + std::to_string(matras) +
                        " beats at any tempo up to 300 beats per minute");
 
-    const std::vector<StrokeOnset> onsets = FindStrokeOnsets(recording);
+    const std::vector<StrokeOnset>& onsets = recording.onsets;
     const std::vector<double> seconds = OnsetSeconds(onsets, recording.rate);
     const double pulse = EstimatePulsePeriod(onsets, recording.rate);
     if (pulse <= 0)
@@ -125,10 +120,6 @@ DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optio
         std::optional<StrokeOnset> stroke;
         if (grid.stroke[b] >= 0)
             stroke = onsets[size_t(grid.stroke[b])];
-        else if (auto found = FindAttack(recording, std::llround((t - tolerance) * rate),
-                                         std::llround((t + tolerance) * rate));
-                 found && found->strength >= kFoundShare * usual)
-            stroke = found;
         if (stroke) {
             const double at = double(stroke->attack) / rate;
             const double nearness = std::max(0.0, 1.0 - std::abs(at - t) / tolerance);
@@ -146,7 +137,7 @@ DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optio
 
     BeatmapDraft draft;
     draft.rate = rate;
-    draft.frames = recording.Frames();
+    draft.frames = recording.frames;
     draft.matras = matras;
     draft.cycles = k;
     draft.bpm = 60.0 * double(beats) / (grid.times[beats] - grid.times[0]);
@@ -164,4 +155,4 @@ DraftOutcome DraftBeatmap(const MonoRecording& recording, int matras, std::optio
     return {draft, {}};
 }
 
-} // namespace host
+} // namespace analysis

@@ -2,7 +2,7 @@
 // must lie just before its stroke's attack (never after it has begun), a rest where the tempo
 // puts it, and the cycles must be whole.
 
-#include "hosts/orvex-host/BeatmapDraft.h"
+#include "analysis/BeatmapDraft.h"
 #include "tests/support/ThekaRecording.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 
 namespace {
 
-using host::BeatmapDraft;
-using host::DraftBeatmap;
-using host::MonoRecording;
+using analysis::BeatmapDraft;
+using analysis::DraftBeatmap;
+using analysis::RecordingStrokes;
 using testsupport::MakeTheka;
 using testsupport::ThekaRecording;
 using testsupport::ThekaSpec;
@@ -23,8 +23,8 @@ constexpr double kEarliest = -0.010; // a beat may lie this far before its strok
 constexpr double kLatest = 0.001;    // and no later than this after it
 constexpr double kRestError = 0.015;
 
-MonoRecording Mono(const ThekaRecording& r) {
-    return {r.rate, r.samples};
+RecordingStrokes Mono(const ThekaRecording& r) {
+    return analysis::FindStrokeOnsets(r.samples, r.rate);
 }
 
 // Every beat of the draft against the recording's truth; "" when all hold.
@@ -178,24 +178,29 @@ TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
 }
 
 // Strokes at a steady period, for recordings that hold no acceptable beat.
-MonoRecording Pulse(double period, double seconds) {
+RecordingStrokes Pulse(double period, double seconds) {
     std::vector<testsupport::TablaStroke> strokes;
     constexpr uint32_t kRate = 22050;
     for (double t = 0; t < seconds; t += period)
         strokes.push_back({std::llround(t * kRate), 0.8, testsupport::Bol::Na});
-    return {kRate, testsupport::SynthesizeStrokes(strokes, kRate, std::llround(seconds * kRate))};
+    return analysis::FindStrokeOnsets(
+        testsupport::SynthesizeStrokes(strokes, kRate, std::llround(seconds * kRate)), kRate);
 }
 
 TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
-    const MonoRecording teentaal = Mono(MakeTheka(testsupport::PlayedTeentaal()));
+    const RecordingStrokes teentaal = Mono(MakeTheka(testsupport::PlayedTeentaal()));
     struct Case {
         const char* name;
-        MonoRecording recording;
+        RecordingStrokes recording;
         int matras;
         std::optional<int> cycles;
         const char* error;
     } cases[] = {
-        {"silence", {44100, std::vector<float>(44100 * 10, 0.0f)}, 16, {}, "silent"},
+        {"silence",
+         analysis::FindStrokeOnsets(std::vector<float>(44100 * 10, 0.0f), 44100),
+         16,
+         {},
+         "silent"},
         {"shorter than one cycle at 300 beats a minute",
          Pulse(0.5, 3),
          16,

@@ -1,10 +1,10 @@
-#include "hosts/orvex-host/BeatLevel.h"
+#include "analysis/BeatLevel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
@@ -131,4 +131,4 @@ BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<S
     return chosen;
 }
 
-} // namespace host
+} // namespace analysis

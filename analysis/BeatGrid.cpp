@@ -1,9 +1,9 @@
-#include "hosts/orvex-host/BeatGrid.h"
+#include "analysis/BeatGrid.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
@@ -258,4 +258,4 @@ void AnchorBeat(BeatGrid& grid, const std::vector<double>& seconds, int beat, do
             grid.times[k] = FitTime(anchors, int(k), grid.period);
 }
 
-} // namespace host
+} // namespace analysis

@@ -4,11 +4,11 @@
 // halves or thirds, and at two or three matras; the matras are the level whose positions carry
 // the full strokes, with the quieter ones (subdivisions, ghost strokes) between them.
 
-#include "hosts/orvex-host/BeatGrid.h"
+#include "analysis/BeatGrid.h"
 
 #include <optional>
 
-namespace host {
+namespace analysis {
 
 // The beat grid of the recording, starting from its pulse. With `beatsInLength` (matras times
 // cycles, when the cycles were given) the level is the one whose beats fill the recording's
@@ -16,4 +16,4 @@ namespace host {
 BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
                          double length, double pulse, std::optional<int> beatsInLength);
 
-} // namespace host
+} // namespace analysis
