@@ -8,15 +8,18 @@ namespace analysis {
 
 namespace {
 
-constexpr double kMinPulse = 0.1;
-constexpr double kMaxPulse = 4.0;
+// The beat's period lies within the tempi drafted, with room for a drift either way.
+constexpr double kMaxPeriod = 60.0 / kMinBpm * 1.05;
+// The finest level may be the halves or quarters of the fastest beat.
+constexpr double kMinFinest = 0.035;
 // The pulse may be a multiple of the finest level the strokes fill (two thirds of a matra, a
 // half...): these parts of it are tried for that level, finest first.
 constexpr int kPulseParts[] = {4, 3, 2};
 // A level the strokes fill has a stroke at this share of its positions at least.
 constexpr double kFilledShare = 0.6;
-// The beat levels looked at, as multiples of that finest level, finest first.
-constexpr int kLevels[] = {1, 2, 3, 4, 6, 8, 12, 16};
+// The beat levels looked at, as multiples of that finest level, finest first: a vilambit
+// matra may hold eight strokes and more.
+constexpr int kLevels[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 // Groupings of a level's positions: every 2nd, 3rd or 4th position would be a coarser level.
 constexpr int kGroupings[] = {2, 3, 4};
 // A level is the beat when, for every grouping, the positions between the grouping's
@@ -24,9 +27,24 @@ constexpr int kGroupings[] = {2, 3, 4};
 // empty. Medians, so that an accented sam does not decide it; the strongest positions counted
 // by their strokes alone, so that rests that fall in step with a grouping do not either.
 constexpr double kBetweenShare = 0.6;
+// A beat level whose between positions are this strong is plainly not two of a coarser one;
+// a finer level this near to being the beat is a rival reading.
+constexpr double kPlainShare = 0.85;
+constexpr double kRivalShare = 0.45;
+// A level that makes whole cycles is taken with between positions this strong.
+constexpr double kWholeShare = 0.35;
 constexpr int kMinPerClass = 2;
 // How near a level's beats must come to filling the length in the given number.
 constexpr double kLengthFit = 0.06;
+// A level makes whole cycles when a cycle's end lies this share of a beat from the end.
+constexpr double kWholeSlack = 0.6;
+
+struct Level {
+    BeatGrid grid;
+    std::vector<float> strengths; // each beat's stroke strength inside the recording
+    double contrast = 0;          // how near the level is to being the beat (see kBetweenShare)
+    bool whole = false;           // its beats fill the recording with whole cycles
+};
 
 float Median(std::vector<float> values) {
     if (values.empty())
@@ -44,7 +62,10 @@ std::vector<float> Strengths(const BeatGrid& grid, const std::vector<StrokeOnset
     return strengths;
 }
 
-bool IsBeatLevel(const std::vector<float>& strengths) {
+// The smallest, over the groupings, of the between positions' median strength as a share of
+// the strongest positions' strokes: 1 and more when no grouping stands out.
+double Contrast(const std::vector<float>& strengths) {
+    double contrast = 1;
     for (int group : kGroupings) {
         if (strengths.size() < size_t(group * kMinPerClass))
             continue;
@@ -60,14 +81,15 @@ bool IsBeatLevel(const std::vector<float>& strengths) {
             if (struck[size_t(c)] > struck[size_t(strongest)])
                 strongest = c;
         }
+        if (struck[size_t(strongest)] <= 0)
+            continue;
         std::vector<float> between;
         for (int c = 0; c < group; ++c)
             if (c != strongest)
                 between.insert(between.end(), classes[size_t(c)].begin(), classes[size_t(c)].end());
-        if (Median(between) < kBetweenShare * struck[size_t(strongest)])
-            return false;
+        contrast = std::min(contrast, double(Median(between)) / struck[size_t(strongest)]);
     }
-    return true;
+    return contrast;
 }
 
 bool Filled(const std::vector<float>& strengths) {
@@ -81,14 +103,49 @@ BeatGrid Track(const std::vector<double>& seconds, const std::vector<StrokeOnset
     return TrackBeats(seconds, onsets, length, period, FoldPhase(seconds, onsets, period));
 }
 
-} // namespace
+bool Whole(const BeatGrid& grid, double length, int matras) {
+    if (matras <= 0)
+        return false;
+    for (size_t end = size_t(matras); end < grid.times.size(); end += size_t(matras))
+        if (std::abs(grid.times[end] - length) <= kWholeSlack * grid.period)
+            return true;
+    return false;
+}
 
-BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
-                         double length, double pulse, std::optional<int> beatsInLength) {
+// The mean period of the beats inside the recording.
+double MeanPeriod(const Level& level) {
+    const size_t n = level.strengths.size();
+    return n >= 2 ? (level.grid.times[n - 1] - level.grid.times[0]) / double(n - 1)
+                  : level.grid.period;
+}
+
+// How well the beats' strokes follow the tala's accents with sam on beat `sam`: their
+// correlation over the beats inside the recording.
+double AccentFit(const std::vector<float>& strengths, const std::vector<float>& accents, int sam) {
+    const auto m = int(accents.size());
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const auto n = double(strengths.size());
+    for (size_t k = 0; k < strengths.size(); ++k) {
+        const double x = strengths[k];
+        const double y = accents[size_t(((int(k) - sam) % m + m) % m)];
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+    }
+    const double vx = n * sxx - sx * sx;
+    const double vy = n * syy - sy * sy;
+    return vx > 0 && vy > 0 ? (n * sxy - sx * sy) / std::sqrt(vx * vy) : 0;
+}
+
+std::vector<Level> Levels(const std::vector<double>& seconds,
+                          const std::vector<StrokeOnset>& onsets, double length, double pulse,
+                          int matras) {
     double finest = pulse;
     for (int part : kPulseParts) {
         const double period = pulse / part;
-        if (period < kMinPulse)
+        if (period < kMinFinest)
             continue;
         const BeatGrid grid = Track(seconds, onsets, length, period);
         if (Filled(Strengths(grid, onsets, length))) {
@@ -96,39 +153,124 @@ BeatGrid ChooseBeatLevel(const std::vector<double>& seconds, const std::vector<S
             break;
         }
     }
-
-    BeatGrid chosen;
+    std::vector<Level> levels;
     for (int m : kLevels) {
+        // Levels faster than the fastest beat are looked at too: a recording that holds
+        // nothing slower is refused for its tempo, not drafted at half of it.
         const double period = finest * m;
-        if (period < kMinPulse)
+        if (period > kMaxPeriod)
+            break;
+        Level level;
+        level.grid = Track(seconds, onsets, length, period);
+        level.strengths = Strengths(level.grid, onsets, length);
+        if (level.strengths.size() < size_t(kMinPerClass) || Median(level.strengths) <= 0)
             continue;
-        if (period > kMaxPulse)
-            break;
-        BeatGrid grid = Track(seconds, onsets, length, period);
-        const std::vector<float> strengths = Strengths(grid, onsets, length);
-        if (strengths.size() >= size_t(kMinPerClass) && Median(strengths) > 0 &&
-            IsBeatLevel(strengths)) {
-            chosen = std::move(grid);
-            break;
-        }
+        level.contrast = Contrast(level.strengths);
+        level.whole = Whole(level.grid, length, matras);
+        levels.push_back(std::move(level));
     }
-    if (chosen.times.empty())
-        chosen = Track(seconds, onsets, length, pulse);
+    return levels;
+}
 
-    if (beatsInLength && *beatsInLength > 0 && !chosen.times.empty()) {
-        const double wanted = (length - std::max(0.0, chosen.times[0])) / *beatsInLength;
-        constexpr double kFactors[] = {1, 0.5, 2, 1.0 / 3, 3, 0.25, 4};
-        for (double f : kFactors) {
-            const double candidate = chosen.period * f;
-            if (std::abs(candidate / wanted - 1) > kLengthFit)
-                continue;
-            // The beats fill the recording from its first beat on.
-            if (f != 1)
-                chosen = TrackBeats(seconds, onsets, length, candidate, chosen.times[0]);
+// The level and sam that follow the tala's accents best, among the levels that hold a cycle.
+std::optional<LevelChoice> ByAccents(const std::vector<Level>& levels,
+                                     const std::vector<float>& accents) {
+    std::optional<LevelChoice> best;
+    double bestFit = -2;
+    for (const Level& level : levels) {
+        if (level.contrast < kRivalShare || level.strengths.size() < accents.size())
+            continue;
+        for (int sam = 0; sam < int(accents.size()); ++sam) {
+            if (const double fit = AccentFit(level.strengths, accents, sam); fit > bestFit) {
+                bestFit = fit;
+                best = LevelChoice{level.grid, sam, {}};
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+LevelChoice ChooseBeatLevel(const std::vector<double>& seconds,
+                            const std::vector<StrokeOnset>& onsets, double length, double pulse,
+                            const CycleShape& shape) {
+    const std::vector<Level> levels = Levels(seconds, onsets, length, pulse, shape.matras);
+    if (levels.empty())
+        return {Track(seconds, onsets, length, pulse), 0, {}};
+
+    // The cycles given: the level whose beats fill the recording in that number.
+    if (shape.beatsInLength && *shape.beatsInLength > 0) {
+        const Level* fitting = nullptr;
+        double nearest = kLengthFit;
+        for (const Level& level : levels) {
+            const double wanted =
+                (length - std::max(0.0, level.grid.times[0])) / *shape.beatsInLength;
+            if (const double off = std::abs(MeanPeriod(level) / wanted - 1); off <= nearest) {
+                nearest = off;
+                fitting = &level;
+            }
+        }
+        if (fitting) {
+            // The beats fill the recording from the finest level's first beat on: folded alone,
+            // a coarser level may take the halves' strokes for its own when they are as loud.
+            LevelChoice choice{
+                TrackBeats(seconds, onsets, length, fitting->grid.period, levels[0].grid.times[0]),
+                0,
+                {}};
+            if (!shape.accents.empty())
+                if (const auto byAccents = ByAccents(
+                        {Level{choice.grid, Strengths(choice.grid, onsets, length), 1, true}},
+                        shape.accents))
+                    choice.samBeat = byAccents->samBeat;
+            return choice;
+        }
+    }
+    if (!shape.accents.empty())
+        if (auto byAccents = ByAccents(levels, shape.accents))
+            return *byAccents;
+
+    // The finest level that is the beat and makes whole cycles; else the level making whole
+    // cycles that comes nearest to being the beat (a theka's light strokes may make its
+    // matras look like halves); else the finest level that is the beat.
+    const Level* chosen = nullptr;
+    for (const Level& level : levels) {
+        if (level.contrast >= kBetweenShare && level.whole) {
+            chosen = &level;
             break;
         }
     }
-    return chosen;
+    if (!chosen) {
+        for (const Level& level : levels)
+            if (level.whole && level.contrast >= kWholeShare &&
+                (!chosen || level.contrast > chosen->contrast))
+                chosen = &level;
+    }
+    for (const Level& level : levels) {
+        if (!chosen && level.contrast >= kBetweenShare) {
+            chosen = &level;
+            break;
+        }
+    }
+    if (!chosen)
+        return {Track(seconds, onsets, length, pulse), 0, {}};
+    LevelChoice choice{chosen->grid, 0, {}};
+
+    // A rival reading: the finer level nearly the beat, or the coarser one when the chosen
+    // level's between positions are weak enough to be subdivisions; both making whole cycles.
+    if (!chosen->whole)
+        return choice;
+    const auto at = size_t(chosen - levels.data());
+    const Level* rival = nullptr;
+    if (at > 0 && levels[at - 1].whole && levels[at - 1].contrast >= kRivalShare)
+        rival = &levels[at - 1];
+    else if (chosen->contrast < kPlainShare)
+        for (size_t c = at + 1; c < levels.size() && !rival; ++c)
+            if (levels[c].whole)
+                rival = &levels[c];
+    if (rival)
+        choice.candidates = {MeanPeriod(*chosen), MeanPeriod(*rival)};
+    return choice;
 }
 
 } // namespace analysis

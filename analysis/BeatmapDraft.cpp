@@ -22,12 +22,20 @@ constexpr double kTrimSeconds = 0.010;
 // A recording may end this share of a beat short of its last cycle and still hold it.
 constexpr double kEndSlack = 0.25;
 constexpr float kSilencePeak = 1e-4f; // about -80 dB
+// A beat without a stroke of its own is a rest unless a stroke this share of the usual one lies
+// within this share of a beat of it: then the map has run past that stroke.
+constexpr double kMissedShare = 0.5;
+constexpr double kMissedReach = 0.25;
 
-std::string Bpm(double bpm) {
+std::string Bpm(double bpm, int decimals = 1) {
     std::ostringstream text;
-    text.precision(1);
+    text.precision(decimals);
     text << std::fixed << bpm;
     return text.str();
+}
+
+std::string Ms(double seconds) {
+    return Bpm(seconds * 1000);
 }
 
 DraftOutcome Failure(std::string error) {
@@ -46,6 +54,15 @@ double MedianStrength(const BeatGrid& grid, const std::vector<StrokeOnset>& onse
     return strengths[strengths.size() / 2];
 }
 
+bool StrongStrokeNear(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
+                      double center, double reach, double strength) {
+    for (auto it = std::lower_bound(seconds.begin(), seconds.end(), center - reach);
+         it != seconds.end() && *it <= center + reach; ++it)
+        if (onsets[size_t(it - seconds.begin())].strength >= strength)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string CheckBeatsAndCycles(int matras, std::optional<int> cycles) {
@@ -57,24 +74,30 @@ std::string CheckBeatsAndCycles(int matras, std::optional<int> cycles) {
     return {};
 }
 
-DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras,
-                          std::optional<int> cycles) {
+DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest& request) {
+    const int matras = request.matras;
+    const std::optional<int> cycles = request.cycles;
     if (std::string problem = CheckBeatsAndCycles(matras, cycles); !problem.empty())
         return Failure(std::move(problem));
+    if (!request.accents.empty() && int(request.accents.size()) != matras)
+        return Failure("the tala's accents do not give one for each of the " +
+                       std::to_string(matras) + " beats");
     const double length = recording.Seconds();
     if (recording.peak < kSilencePeak)
         return Failure("the sound is silent");
     if (length < matras * 60.0 / kMaxBpm)
         return Failure("the sound is shorter than one cycle of " + std::to_string(matras) +
-                       " beats at any tempo up to 300 beats per minute");
+                       " beats at any tempo up to " + Bpm(kMaxBpm, 0) + " beats per minute");
 
     const std::vector<StrokeOnset>& onsets = recording.onsets;
     const std::vector<double> seconds = OnsetSeconds(onsets, recording.rate);
     const double pulse = EstimatePulsePeriod(onsets, recording.rate);
     if (pulse <= 0)
         return Failure("no steady beat found: the strokes do not repeat");
-    BeatGrid grid = ChooseBeatLevel(seconds, onsets, length, pulse,
-                                    cycles ? std::optional<int>(matras * *cycles) : std::nullopt);
+    const CycleShape shape{matras, cycles ? std::optional<int>(matras * *cycles) : std::nullopt,
+                           request.accents};
+    LevelChoice choice = ChooseBeatLevel(seconds, onsets, length, pulse, shape);
+    BeatGrid& grid = choice.grid;
 
     // The tempo over the beats inside the recording.
     size_t inside = 0;
@@ -83,14 +106,16 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras,
     if (inside < 2)
         return Failure("no steady beat found");
     const double heardBpm = 60.0 * double(inside - 1) / (grid.times[inside - 1] - grid.times[0]);
-    if (!(heardBpm >= kMinBpm && heardBpm <= kMaxBpm))
-        return Failure("the tempo found, " + Bpm(heardBpm) +
-                       " beats per minute, is outside 30 to 300");
+    if (!(heardBpm >= kMinBpm * (1 - kBpmSlack) && heardBpm <= kMaxBpm * (1 + kBpmSlack)))
+        return Failure("the tempo found, " + Bpm(heardBpm) + " beats per minute, is outside " +
+                       Bpm(kMinBpm, 0) + " to " + Bpm(kMaxBpm, 0));
 
+    // Whole cycles from the first sam on.
+    const auto sam = size_t(choice.samBeat);
     const double slack = kEndSlack * 60.0 / heardBpm;
     int whole = 0;
-    while (size_t(matras) * (whole + 1) < grid.times.size() &&
-           grid.times[size_t(matras) * (whole + 1)] <= length + slack)
+    while (sam + size_t(matras) * (whole + 1) < grid.times.size() &&
+           grid.times[sam + size_t(matras) * (whole + 1)] <= length + slack)
         ++whole;
     if (whole < 1)
         return Failure("the sound holds less than one whole cycle of " + std::to_string(matras) +
@@ -101,36 +126,40 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras,
                        " beats per minute), not " + std::to_string(*cycles));
     const int k = cycles ? *cycles : std::min(whole, kMaxMapBeats / matras);
     const size_t beats = size_t(matras) * size_t(k);
+    const size_t end = sam + beats;
 
     const uint32_t rate = recording.rate;
     const int64_t lead = std::llround(kAttackLeadSeconds * rate);
     const double tolerance = StrokeTolerance(grid.period);
     // A recording that ends where its last cycle does ends on a beat: the rests before it are
     // placed between their strokes and that end.
-    if (std::abs(grid.times[beats] - length) <= tolerance)
-        AnchorBeat(grid, seconds, int(beats), length);
-    const double usual = MedianStrength(grid, onsets, beats + 1);
+    if (std::abs(grid.times[end] - length) <= tolerance && grid.stroke[end] < 0)
+        AnchorBeat(grid, seconds, int(end), length);
+    const double usual = MedianStrength(grid, onsets, end + 1);
 
-    // Beat 0 .. N·K, the last one being where the loop's last cycle ends.
+    // Beats sam .. sam + N·K, the last one being where the loop's last cycle ends.
     std::vector<int64_t> placed;
     std::vector<double> confidence;
-    std::vector<double> strokeAt; // the stroke's attack in seconds, -1 on a rest
-    for (size_t b = 0; b <= beats; ++b) {
+    std::vector<bool> onStroke;
+    std::vector<double> strokeAt; // the stroke's attack in seconds, -1 without one
+    for (size_t b = sam; b <= end; ++b) {
         const double t = grid.times[b];
-        std::optional<StrokeOnset> stroke;
-        if (grid.stroke[b] >= 0)
-            stroke = onsets[size_t(grid.stroke[b])];
-        if (stroke) {
-            const double at = double(stroke->attack) / rate;
+        if (grid.stroke[b] >= 0) {
+            const StrokeOnset& stroke = onsets[size_t(grid.stroke[b])];
+            const double at = double(stroke.attack) / rate;
             const double nearness = std::max(0.0, 1.0 - std::abs(at - t) / tolerance);
-            const double strength = usual > 0 ? std::min(1.0, stroke->strength / usual) : 1.0;
-            placed.push_back(stroke->attack - lead);
+            const double strength = usual > 0 ? std::min(1.0, stroke.strength / usual) : 1.0;
+            placed.push_back(stroke.attack - lead);
             confidence.push_back(nearness * strength);
+            onStroke.push_back(true);
             strokeAt.push_back(at);
         } else {
-            // A rest: by the tempo alone.
+            // A rest, placed by the tempo; unless a full stroke lies near, which the map has
+            // run past.
             placed.push_back(std::llround(t * rate));
             confidence.push_back(0);
+            onStroke.push_back(StrongStrokeNear(seconds, onsets, t, kMissedReach * grid.period,
+                                                kMissedShare * usual));
             strokeAt.push_back(-1);
         }
     }
@@ -140,15 +169,27 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras,
     draft.frames = recording.frames;
     draft.matras = matras;
     draft.cycles = k;
-    draft.bpm = 60.0 * double(beats) / (grid.times[beats] - grid.times[0]);
-    const double firstAt = strokeAt[0] >= 0 ? strokeAt[0] : grid.times[0];
+    draft.bpm = 60.0 * double(beats) / (grid.times[end] - grid.times[sam]);
+    for (double period : choice.candidates)
+        draft.candidateBpm.push_back(60.0 / period);
+    const double firstAt = strokeAt[0] >= 0 ? strokeAt[0] : grid.times[sam];
     if (firstAt > kTrimSeconds)
         draft.trimStart = std::max<int64_t>(0, placed[0]);
     if (double(draft.frames - placed[beats]) / rate > kTrimSeconds)
         draft.trimEnd = placed[beats];
+    // The next sam's stroke begun before the sound ends: the wrap would cut its attack.
+    if (strokeAt[beats] >= 0 && std::llround(strokeAt[beats] * rate) < draft.frames) {
+        draft.trimEnd = std::max<int64_t>(0, placed[beats]);
+        draft.warnings.push_back("the sound ends " + Ms(length - strokeAt[beats]) +
+                                 " ms into a stroke, which the loop's wrap would cut; "
+                                 "trimEndFrame ends the last cycle before it");
+    }
     draft.beatFrames.assign(placed.begin(), placed.begin() + long(beats));
     draft.beatFrames[0] = 0;
     draft.confidence.assign(confidence.begin(), confidence.begin() + long(beats));
+    for (size_t b = 0; b < beats; ++b)
+        if (onStroke[b] && confidence[b] < kUnsureBelow)
+            draft.unsure.push_back(int(b));
     for (size_t b = 1; b < beats; ++b)
         if (draft.beatFrames[b] <= draft.beatFrames[b - 1] || draft.beatFrames[b] >= draft.frames)
             return Failure("no steady beat found: the beats found do not rise through the sound");

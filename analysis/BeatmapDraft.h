@@ -2,7 +2,7 @@
 
 // A proposed beat map for a recording of K cycles of N matras: where each beat lies (just
 // before its stroke's attack, or by the tempo on a rest), how well a stroke supports it, and
-// what to trim so that the recording is a whole number of cycles from its first beat.
+// what to trim so that the recording is a whole number of cycles from its first sam.
 
 #include "analysis/StrokeOnsets.h"
 
@@ -17,8 +17,15 @@ constexpr int kMinMatras = 1;
 constexpr int kMaxMatras = 254;
 // A beat map holds 512 entries: the beats and the loop's end.
 constexpr int kMaxMapBeats = 511;
-constexpr double kMinBpm = 30;
-constexpr double kMaxBpm = 300;
+// A beat on a stroke whose confidence is below this is one the draft is unsure of.
+constexpr double kUnsureBelow = 0.25;
+
+struct DraftRequest {
+    int matras = 0;
+    std::optional<int> cycles;
+    // The tala's accent on each matra, sam first (see CycleShape); empty when not known.
+    std::vector<float> accents;
+};
 
 struct BeatmapDraft {
     uint32_t rate = 0;
@@ -28,12 +35,21 @@ struct BeatmapDraft {
     int cycles = 0;
     // The N × K beats: beat 0 is frame 0, where the loop starts.
     std::vector<int64_t> beatFrames;
-    // 0..1: how well a stroke supports each beat (0 on a rest, placed by the tempo).
+    // 0..1: how well a stroke supports each beat (0 on a rest, placed by the tempo; 0 too
+    // where a stroke lies near the beat but the map does not meet it).
     std::vector<double> confidence;
-    // Where the first beat lies when the first stroke comes more than 10 ms after the start.
+    // The beats on strokes whose confidence is below kUnsureBelow.
+    std::vector<int> unsure;
+    // Where the first sam lies when it comes more than 10 ms after the start.
     std::optional<int64_t> trimStart;
-    // Where the last whole cycle ends when the sound runs on more than 10 ms past it.
+    // Where the last whole cycle ends when the sound runs on past it, or runs into the stroke
+    // of the next sam, which the loop's wrap would cut.
     std::optional<int64_t> trimEnd;
+    // Two tempi that fit the recording equally well, the one drafted first; empty when one
+    // clearly does.
+    std::vector<double> candidateBpm;
+    // What a person preparing the map should know of it, one sentence each.
+    std::vector<std::string> warnings;
 };
 
 struct DraftOutcome {
@@ -46,6 +62,6 @@ std::string CheckBeatsAndCycles(int matras, std::optional<int> cycles);
 
 // `cycles` empty: as many whole cycles as the recording holds at the tempo found (at most as
 // many as a beat map holds).
-DraftOutcome DraftBeatmap(const RecordingStrokes& recording, int matras, std::optional<int> cycles);
+DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest& request);
 
 } // namespace analysis

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace analysis {
 
 namespace {
 
-// The envelope: the peak of the signal's first difference (which the noise of an attack fills
-// and the low partials of a decaying stroke hardly touch) over short blocks, compared with the
-// peak over the blocks just before.
+// Each band's envelope is its peak over short blocks, compared with the peak over the blocks
+// just before.
 constexpr double kBlockSeconds = 0.0005;
-constexpr int kLookbackBlocks = 40; // 20 ms
+constexpr int kLookbackBlocks = 40; // 20 ms: a period of the lowest bass partials
 constexpr int kGuardBlocks = 2;
-// An attack at least doubles the envelope; it begins where the envelope passes this fraction
-// of the way from the level before it to its peak.
+// The bass band lies below this.
+constexpr double kBassHz = 200;
+// An attack at least doubles a band's envelope; it begins where the envelope passes this
+// fraction of the way from the level before it to its peak.
 constexpr float kAttackRise = 2.0f;
 constexpr float kAttackFraction = 0.25f;
 constexpr float kEnvelopeFloor = 1e-4f; // about -80 dB: below it is silence
@@ -27,12 +29,14 @@ constexpr int kRiseTopBlocks = 4;
 constexpr int kMaxWalkBackBlocks = 20; // 10 ms
 // A stroke's strength: its peak over this long after the attack, less the peak before it.
 constexpr int kStrengthBlocks = 30; // 15 ms
+// The attack noise's rise counted at this share: a noise's first difference peaks at about
+// twice its own peak.
+constexpr float kNoiseShare = 0.5f;
 // Two rises closer than this are one stroke.
 constexpr int kSameStrokeBlocks = 30; // 15 ms
 // What rises by less than this share of the recording's peak is the ripple of a decaying
 // sound, no stroke.
 constexpr float kQuietShare = 0.01f;
-constexpr double kStartSeconds = 0.001;
 // How far past a block the finder must see before deciding on it.
 constexpr int kLookahead = kFirstRiseBlocks + kRiseTopBlocks + kStrengthBlocks + 2;
 // The blocks kept behind the one being looked at, and how many may gather before the older
@@ -43,37 +47,38 @@ constexpr size_t kForgetAt = 8192;
 } // namespace
 
 StrokeOnsetFinder::StrokeOnsetFinder(uint32_t rate)
-    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))) {}
+    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))),
+      lowCoefficient_(rate ? float(1 - std::exp(-2 * std::numbers::pi * kBassHz / rate)) : 1) {}
 
 void StrokeOnsetFinder::Feed(std::span<const float> samples) {
-    const auto startFrames = int64_t(std::llround(kStartSeconds * rate_));
     for (const float x : samples) {
-        const float difference = std::fabs(x - previous_);
-        previous_ = x;
         const float level = std::fabs(x);
         peak_ = std::max(peak_, level);
-        if (frames_ < startFrames)
-            startLevel_ = std::max(startLevel_, level);
-        ++frames_;
-        samples_.push_back(x);
-        blockDifference_ = std::max(blockDifference_, difference);
         blockLevel_ = std::max(blockLevel_, level);
+        const float difference = std::fabs(x - previous_);
+        previous_ = x;
+        low_ += lowCoefficient_ * (x - low_);
+        const float bass = std::fabs(low_);
+        high_.values.push_back(difference);
+        high_.blockPeak = std::max(high_.blockPeak, difference);
+        bass_.values.push_back(bass);
+        bass_.blockPeak = std::max(bass_.blockPeak, bass);
+        ++frames_;
         if (++blockFill_ == blockFrames_)
-            AddBlock(blockDifference_, blockLevel_);
+            AddBlock();
     }
 }
 
 RecordingStrokes StrokeOnsetFinder::Finish() {
     if (blockFill_ > 0)
-        AddBlock(blockDifference_, blockLevel_);
-    const int64_t end = blockBase_ + int64_t(envelope_.size());
+        AddBlock();
+    const int64_t end = blockBase_ + int64_t(level_.size());
     while (examined_ < end)
         Examine(examined_++);
     RecordingStrokes found;
     found.rate = rate_;
     found.frames = frames_;
     found.peak = peak_;
-    found.startLevel = startLevel_;
     const float quiet = kQuietShare * peak_;
     for (const StrokeOnset& onset : onsets_)
         if (onset.strength >= quiet)
@@ -82,33 +87,38 @@ RecordingStrokes StrokeOnsetFinder::Finish() {
     return found;
 }
 
-void StrokeOnsetFinder::AddBlock(float differencePeak, float levelPeak) {
-    envelope_.push_back(differencePeak);
-    level_.push_back(levelPeak);
-    blockFill_ = 0;
-    blockDifference_ = 0;
+void StrokeOnsetFinder::AddBlock() {
+    for (Band* band : {&high_, &bass_}) {
+        band->envelope.push_back(band->blockPeak);
+        band->blockPeak = 0;
+    }
+    level_.push_back(blockLevel_);
     blockLevel_ = 0;
-    const int64_t end = blockBase_ + int64_t(envelope_.size());
+    blockFill_ = 0;
+    const int64_t end = blockBase_ + int64_t(level_.size());
     while (examined_ + kLookahead < end)
         Examine(examined_++);
-    if (envelope_.size() >= kForgetAt)
+    if (level_.size() >= kForgetAt)
         Forget();
 }
 
 void StrokeOnsetFinder::Forget() {
     const int64_t keepFrom = std::max(blockBase_, examined_ - kKeptBlocks);
-    const auto drop = size_t(keepFrom - blockBase_);
-    envelope_.erase(envelope_.begin(), envelope_.begin() + long(drop));
-    level_.erase(level_.begin(), level_.begin() + long(drop));
-    blockBase_ = keepFrom;
+    const auto drop = long(keepFrom - blockBase_);
     const int64_t keepFrame = keepFrom * blockFrames_;
-    samples_.erase(samples_.begin(), samples_.begin() + long(keepFrame - sampleBase_));
+    const auto dropFrames = long(keepFrame - sampleBase_);
+    for (Band* band : {&high_, &bass_}) {
+        band->envelope.erase(band->envelope.begin(), band->envelope.begin() + drop);
+        band->values.erase(band->values.begin(), band->values.begin() + dropFrames);
+    }
+    level_.erase(level_.begin(), level_.begin() + drop);
+    blockBase_ = keepFrom;
     sampleBase_ = keepFrame;
 }
 
-float StrokeOnsetFinder::Envelope(int64_t block) const {
+float StrokeOnsetFinder::Envelope(const Band& band, int64_t block) const {
     const int64_t i = block - blockBase_;
-    return i >= 0 && i < int64_t(envelope_.size()) ? envelope_[size_t(i)] : 0.0f;
+    return i >= 0 && i < int64_t(band.envelope.size()) ? band.envelope[size_t(i)] : 0.0f;
 }
 
 float StrokeOnsetFinder::Level(int64_t block) const {
@@ -116,66 +126,67 @@ float StrokeOnsetFinder::Level(int64_t block) const {
     return i >= 0 && i < int64_t(level_.size()) ? level_[size_t(i)] : 0.0f;
 }
 
-float StrokeOnsetFinder::Background(int64_t block) const {
+float StrokeOnsetFinder::Background(const Band& band, int64_t block) const {
     float level = 0;
     for (int64_t c = block - kLookbackBlocks; c <= block - kGuardBlocks; ++c)
-        level = std::max(level, Envelope(c));
+        level = std::max(level, Envelope(band, c));
     return level;
 }
 
-float StrokeOnsetFinder::Rise(int64_t block) const {
-    const float e = Envelope(block);
-    const float background = Background(block);
+float StrokeOnsetFinder::Rise(const Band& band, int64_t block) const {
+    const float e = Envelope(band, block);
+    const float background = Background(band, block);
     return e >= kAttackRise * background && e > kEnvelopeFloor ? e - background : 0.0f;
 }
 
 void StrokeOnsetFinder::Examine(int64_t block) {
-    if (block < quietUntil_ || Rise(block) <= 0)
+    if (block < quietUntil_)
         return;
-    Emit(block);
+    if (Rise(high_, block) > 0)
+        Emit(high_, block);
+    else if (Rise(bass_, block) > 0)
+        Emit(bass_, block);
 }
 
-void StrokeOnsetFinder::Emit(int64_t block) {
+void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
     float largest = 0;
     for (int64_t b = block; b < block + kFirstRiseBlocks; ++b)
-        largest = std::max(largest, Rise(b));
+        largest = std::max(largest, Rise(band, b));
     int64_t at = block;
-    while (Rise(at) < kFirstRiseShare * largest)
+    while (Rise(band, at) < kFirstRiseShare * largest)
         ++at;
     // On to the top of that rise.
     const int64_t top = at + kRiseTopBlocks;
-    while (at < top && Rise(at + 1) > Rise(at))
+    while (at < top && Rise(band, at + 1) > Rise(band, at))
         ++at;
-    const float background = Background(at);
+    const float background = Background(band, at);
 
     // Back to the first block of the rise, then to its first sample over the threshold.
-    const float threshold = background + kAttackFraction * (Envelope(at) - background);
+    const float threshold = background + kAttackFraction * (Envelope(band, at) - background);
     const int64_t walkLimit = std::max({at - kMaxWalkBackBlocks, quietUntil_ - 1, blockBase_});
     int64_t b = at;
-    while (b - 1 > walkLimit && Envelope(b - 1) > threshold)
+    while (b - 1 > walkLimit && Envelope(band, b - 1) > threshold)
         --b;
-    auto sample = [&](int64_t n) { return samples_[size_t(n - sampleBase_)]; };
     const int64_t blockStart = b * blockFrames_;
     const int64_t blockEnd = std::min(frames_, blockStart + blockFrames_);
     int64_t attack = blockStart;
-    auto difference = [&](int64_t n) {
-        return n <= 0 ? std::fabs(sample(0)) : std::fabs(sample(n) - sample(n - 1));
-    };
-    while (attack < blockEnd - 1 && difference(attack) <= threshold)
+    while (attack < blockEnd - 1 && band.values[size_t(attack - sampleBase_)] <= threshold)
         ++attack;
 
-    // How much the stroke adds to what still rings from the strokes before it.
+    // How much the stroke adds to what still rings from the strokes before it: how far its
+    // peak rises over the ringing, or for a stroke that stops the ringing of its own drum (and
+    // so adds little to the peak), how far its attack's noise rises over the ringing's.
     float ringing = 0;
     for (int64_t c = b - kStrengthBlocks; c < b; ++c)
         ringing = std::max(ringing, Level(c));
     float rising = 0;
-    for (int64_t n = blockStart; n < blockEnd; ++n) {
-        float& peak = n < attack ? ringing : rising;
-        peak = std::max(peak, std::fabs(sample(n)));
-    }
-    for (int64_t c = b + 1; c < b + kStrengthBlocks; ++c)
+    float noise = 0;
+    for (int64_t c = b; c < b + kStrengthBlocks; ++c) {
         rising = std::max(rising, Level(c));
-    onsets_.push_back({attack, std::max(rising - ringing, kEnvelopeFloor)});
+        noise = std::max(noise, Envelope(high_, c));
+    }
+    const float strength = std::max(rising - ringing, kNoiseShare * (noise - Background(high_, b)));
+    onsets_.push_back({attack, std::max(strength, kEnvelopeFloor)});
     quietUntil_ = b + kSameStrokeBlocks;
 }
 

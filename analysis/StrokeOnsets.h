@@ -12,7 +12,7 @@ namespace analysis {
 
 struct StrokeOnset {
     int64_t attack = 0; // the frame where the stroke's attack begins
-    float strength = 0; // how far the stroke's peak rises over what was ringing before (0..1)
+    float strength = 0; // the peak level the stroke adds to what was ringing before (0..1)
 };
 
 // What the drafting needs of a recording: its strokes, length and loudest sample.
@@ -20,8 +20,6 @@ struct RecordingStrokes {
     uint32_t rate = 0;
     int64_t frames = 0;
     float peak = 0;
-    // How loud the recording is in its first millisecond: a start inside a stroke.
-    float startLevel = 0;
     // Every stroke found, in rising order of attack, no two closer than a stroke's own attack.
     std::vector<StrokeOnset> onsets;
     double Seconds() const { return rate ? double(frames) / rate : 0.0; }
@@ -36,32 +34,39 @@ public:
     RecordingStrokes Finish();
 
 private:
-    void AddBlock(float differencePeak, float levelPeak);
+    // One view of the sound in which attacks rise: each sample's value and each block's peak
+    // of it, from sample `sampleBase_` and block `blockBase_` on.
+    struct Band {
+        std::vector<float> values;
+        std::vector<float> envelope;
+        float blockPeak = 0;
+    };
+
+    void AddBlock();
     void Examine(int64_t block);
-    float Envelope(int64_t block) const;
+    float Envelope(const Band& band, int64_t block) const;
+    float Background(const Band& band, int64_t block) const;
+    float Rise(const Band& band, int64_t block) const;
     float Level(int64_t block) const;
-    float Background(int64_t block) const;
-    float Rise(int64_t block) const;
-    void Emit(int64_t block);
+    void Emit(const Band& band, int64_t block);
     void Forget();
 
     uint32_t rate_;
     int blockFrames_;
+    float lowCoefficient_;
     int64_t frames_ = 0;
     float peak_ = 0;
-    float startLevel_ = 0;
     float previous_ = 0;
-    // The block being filled.
+    float low_ = 0;
     int blockFill_ = 0;
-    float blockDifference_ = 0;
     float blockLevel_ = 0;
-    // The samples kept for placing attacks, from frame `sampleBase_` on.
-    std::vector<float> samples_;
+    // The first difference, which the noise of an attack fills and the low partials of a
+    // decaying stroke hardly touch; and the sound below the dayan, where a bayan stroke rises
+    // that the first difference does not see over a ringing dayan.
+    Band high_;
+    Band bass_;
+    std::vector<float> level_; // each block's peak sample
     int64_t sampleBase_ = 0;
-    // Per block of `blockFrames_` samples: the peak first difference and the peak sample, from
-    // block `blockBase_` on.
-    std::vector<float> envelope_;
-    std::vector<float> level_;
     int64_t blockBase_ = 0;
     int64_t examined_ = 0;   // the next block to look at
     int64_t quietUntil_ = 0; // no stroke begins before this block (the last one's own)

@@ -9,7 +9,7 @@
 
 namespace analysis {
 
-// The pulse period in seconds, between 0.1 s and 4 s; 0 when the strokes do not repeat.
+// The pulse period in seconds, between 0.06 s and 8 s; 0 when the strokes do not repeat.
 double EstimatePulsePeriod(const std::vector<StrokeOnset>& onsets, uint32_t rate);
 
 } // namespace analysis

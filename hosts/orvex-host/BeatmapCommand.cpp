@@ -149,7 +149,7 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
     const auto recording = ReadRecordingStrokes(o.sound, error);
     if (!recording)
         return fail(o.sound + " " + error);
-    const DraftOutcome outcome = DraftBeatmap(*recording, *o.beats, o.cycles);
+    const DraftOutcome outcome = DraftBeatmap(*recording, {*o.beats, o.cycles, {}});
     if (!outcome.draft)
         return fail(o.sound + ": " + outcome.error);
     const BeatmapDraft& draft = *outcome.draft;

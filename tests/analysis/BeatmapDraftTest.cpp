@@ -84,7 +84,7 @@ TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
         spec.rate = c.rate;
         const ThekaRecording r = MakeTheka(spec);
 
-        const auto outcome = DraftBeatmap(Mono(r), c.matras, std::nullopt);
+        const auto outcome = DraftBeatmap(Mono(r), {c.matras, std::nullopt, {}});
         ASSERT_TRUE(outcome.draft) << c.name << ": " << outcome.error;
         const BeatmapDraft& d = *outcome.draft;
         EXPECT_EQ(d.cycles, c.cycles) << c.name;
@@ -105,11 +105,55 @@ TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
     }
 }
 
+// From the slowest vilambit to the fastest drut, steady and with a slow drift either way: at
+// slow tempos the matras are filled in with strokes nearly as loud as their own.
+TEST(BeatmapDraftTest, TheMapHoldsFromTenToFourHundredBeatsAMinuteThroughADrift) {
+    struct Tempo {
+        double bpm;
+        int matras;
+        int cycles;
+        int strokesPerMatra;
+        double betweenLevel;
+    };
+    const Tempo kTempos[] = {
+        {10, 12, 1, 8, 0.5},  {20, 16, 1, 4, 0.5},  {40, 12, 2, 4, 0.45},  {50, 16, 2, 4, 0.4},
+        {60, 16, 2, 2, 0.4},  {90, 10, 3, 2, 0.35}, {120, 16, 3, 2, 0.35}, {200, 16, 4, 2, 0.3},
+        {300, 16, 6, 1, 0.3}, {400, 16, 8, 1, 0.3},
+    };
+    for (const Tempo& t : kTempos) {
+        for (double drift : {0.0, 0.02, -0.02}) {
+            ThekaSpec spec;
+            spec.bpm = t.bpm;
+            spec.matras = t.matras;
+            spec.cycles = t.cycles;
+            spec.strokesPerMatra = t.strokesPerMatra;
+            spec.betweenLevel = t.betweenLevel;
+            spec.rests = {5};
+            spec.spreadMs = t.bpm > 300 ? 5 : 10;
+            spec.driftFraction = drift;
+            spec.seed = uint32_t(t.bpm);
+            const ThekaRecording r = MakeTheka(spec);
+            const std::string name =
+                std::to_string(int(t.bpm)) + " bpm, drift " + std::to_string(drift);
+            const auto outcome = DraftBeatmap(Mono(r), {t.matras, t.cycles, {}});
+            EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
+            if (!outcome.draft)
+                continue;
+            const BeatmapDraft& d = *outcome.draft;
+            EXPECT_EQ(d.cycles, t.cycles) << name;
+            if (d.cycles != t.cycles)
+                continue;
+            EXPECT_NEAR(d.bpm, t.bpm, 0.01 * t.bpm) << name;
+            EXPECT_EQ(PlacementFaults(d, r), "") << name;
+        }
+    }
+}
+
 TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
     ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.leadInMs = 80;
     const ThekaRecording r = MakeTheka(spec);
-    const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
+    const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
     ASSERT_TRUE(d.trimStart);
@@ -125,7 +169,7 @@ TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
     ThekaSpec spec = testsupport::PlayedTeentaal();
     spec.extraMatras = 0.5; // the next cycle's sam is heard
     const ThekaRecording r = MakeTheka(spec);
-    const auto outcome = DraftBeatmap(Mono(r), 16, std::nullopt);
+    const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
     EXPECT_EQ(d.cycles, 2);
@@ -143,7 +187,7 @@ TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
     spec.extraMatras = 8;
     const ThekaRecording r = MakeTheka(spec);
     for (int cycles : {1, 2}) {
-        const auto outcome = DraftBeatmap(Mono(r), 16, cycles);
+        const auto outcome = DraftBeatmap(Mono(r), {16, cycles, {}});
         ASSERT_TRUE(outcome.draft) << cycles << ": " << outcome.error;
         const BeatmapDraft& d = *outcome.draft;
         EXPECT_EQ(d.cycles, cycles);
@@ -157,7 +201,7 @@ TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
         EXPECT_GE(e, kEarliest) << cycles;
         EXPECT_LE(e, kLatest) << cycles;
     }
-    const auto three = DraftBeatmap(Mono(r), 16, 3);
+    const auto three = DraftBeatmap(Mono(r), {16, 3, {}});
     EXPECT_FALSE(three.draft);
     EXPECT_NE(three.error.find("holds 2 whole cycles"), std::string::npos) << three.error;
 }
@@ -171,7 +215,7 @@ TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
     spec.rests = {};
     spec.betweenLevel = 0.9;
     const ThekaRecording r = MakeTheka(spec);
-    const auto outcome = DraftBeatmap(Mono(r), 8, 2);
+    const auto outcome = DraftBeatmap(Mono(r), {8, 2, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     EXPECT_NEAR(outcome.draft->bpm, 100, 1);
     EXPECT_EQ(PlacementFaults(*outcome.draft, r), "");
@@ -201,8 +245,8 @@ TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
          16,
          {},
          "silent"},
-        {"shorter than one cycle at 300 beats a minute",
-         Pulse(0.5, 3),
+        {"shorter than one cycle at 400 beats a minute",
+         Pulse(0.5, 2),
          16,
          {},
          "shorter than one cycle of 16 beats"},
@@ -211,8 +255,8 @@ TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
          32,
          {},
          "less than one whole cycle of 32 beats"},
-        {"a stroke every 3 s", Pulse(3, 40), 4, {}, "20.0 beats per minute, is outside"},
-        {"400 strokes a minute", Pulse(0.15, 12), 4, {}, "400.0 beats per minute, is outside"},
+        {"a stroke every 7 s", Pulse(7, 60), 4, {}, "8.6 beats per minute, is outside 10 to 400"},
+        {"500 strokes a minute", Pulse(0.12, 12), 4, {}, "500.0 beats per minute, is outside"},
         {"one stroke", Pulse(10, 5), 4, {}, "no steady beat"},
         {"no beats", teentaal, 0, {}, "--beats must be between 1 and 254"},
         {"255 beats", teentaal, 255, {}, "--beats must be between 1 and 254"},
@@ -220,7 +264,7 @@ TEST(BeatmapDraftTest, RecordingsWithoutAnAcceptableBeatMapAreRefused) {
         {"no cycles", teentaal, 16, 0, "--cycles must be at least 1"},
     };
     for (const Case& c : cases) {
-        const auto outcome = DraftBeatmap(c.recording, c.matras, c.cycles);
+        const auto outcome = DraftBeatmap(c.recording, {c.matras, c.cycles, {}});
         EXPECT_FALSE(outcome.draft) << c.name;
         EXPECT_NE(outcome.error.find(c.error), std::string::npos)
             << c.name << ": " << outcome.error;

@@ -142,10 +142,10 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
     Sound("theka.wav", testsupport::PlayedTeentaal());
     ThekaSpec shortSpec = testsupport::PlayedTeentaal();
     shortSpec.cycles = 1;
-    shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 300
+    shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 400
     Sound("short.wav", shortSpec);
     ThekaSpec slowSpec = testsupport::PlayedTeentaal();
-    slowSpec.bpm = 20;
+    slowSpec.bpm = 8;
     slowSpec.matras = 4;
     slowSpec.strokesPerMatra = 1;
     slowSpec.ghosts = false;
@@ -166,11 +166,11 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
         {{"missing.wav", "--beats", "16"}, "missing.wav cannot be opened"},
         {{"silence.wav", "--beats", "16"}, "silence.wav: the sound is silent"},
         {{"short.wav", "--beats", "16"},
-         "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 300 "
+         "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 400 "
          "beats per minute"},
         {{"slow.wav", "--beats", "4"},
-         "slow.wav: the tempo found, 20.0 beats per minute, is "
-         "outside 30 to 300"},
+         "slow.wav: the tempo found, 8.0 beats per minute, is "
+         "outside 10 to 400"},
         {{"theka.wav", "--beats", "0"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "255"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "16", "--cycles", "32"},
