@@ -36,6 +36,10 @@ constexpr double kWholeShare = 0.35;
 constexpr int kMinPerClass = 2;
 // How near a level's beats must come to filling the length in the given number.
 constexpr double kLengthFit = 0.06;
+// How much better than sam on the first beat the accents must fit for sam to lie elsewhere.
+constexpr double kStartOnSam = 0.2;
+// Strokes that follow the accents less than this are no guide to the level or sam.
+constexpr double kMinAccentFit = 0.25;
 // A level makes whole cycles when a cycle's end lies this share of a beat from the end.
 constexpr double kWholeSlack = 0.6;
 
@@ -176,13 +180,19 @@ std::vector<Level> Levels(const std::vector<double>& seconds,
 std::optional<LevelChoice> ByAccents(const std::vector<Level>& levels,
                                      const std::vector<float>& accents) {
     std::optional<LevelChoice> best;
-    double bestFit = -2;
+    double bestScore = -1;
     for (const Level& level : levels) {
-        if (level.contrast < kRivalShare || level.strengths.size() < accents.size())
+        if (level.contrast < kRivalShare)
             continue;
+        // A recording starts on sam unless the accents clearly put it elsewhere; a whole
+        // cycle follows sam.
         for (int sam = 0; sam < int(accents.size()); ++sam) {
-            if (const double fit = AccentFit(level.strengths, accents, sam); fit > bestFit) {
-                bestFit = fit;
+            if (level.strengths.size() < size_t(sam) + accents.size())
+                break;
+            const double fit = AccentFit(level.strengths, accents, sam);
+            const double score = fit + (sam == 0 ? kStartOnSam : 0.0);
+            if (fit >= kMinAccentFit && score > bestScore) {
+                bestScore = score;
                 best = LevelChoice{level.grid, sam, {}};
             }
         }

@@ -26,6 +26,8 @@ constexpr float kSilencePeak = 1e-4f; // about -80 dB
 // within this share of a beat of it: then the map has run past that stroke.
 constexpr double kMissedShare = 0.5;
 constexpr double kMissedReach = 0.25;
+// A stroke this share of the usual one is a clear stroke.
+constexpr double kClearShare = 0.25;
 
 std::string Bpm(double bpm, int decimals = 1) {
     std::ostringstream text;
@@ -147,8 +149,11 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         if (grid.stroke[b] >= 0) {
             const StrokeOnset& stroke = onsets[size_t(grid.stroke[b])];
             const double at = double(stroke.attack) / rate;
-            const double nearness = std::max(0.0, 1.0 - std::abs(at - t) / tolerance);
-            const double strength = usual > 0 ? std::min(1.0, stroke.strength / usual) : 1.0;
+            // Sure within half the tolerance (a hand's spread), less so out to its edge; and
+            // sure of a clear stroke, however light a bol it is, less so of a faint one.
+            const double nearness = std::clamp(2.0 - 2.0 * std::abs(at - t) / tolerance, 0.0, 1.0);
+            const double strength =
+                usual > 0 ? std::min(1.0, stroke.strength / (kClearShare * usual)) : 1.0;
             placed.push_back(stroke.attack - lead);
             confidence.push_back(nearness * strength);
             onStroke.push_back(true);

@@ -18,6 +18,8 @@ constexpr double kBassHz = 200;
 // An attack at least doubles a band's envelope; it begins where the envelope passes this
 // fraction of the way from the level before it to its peak.
 constexpr float kAttackRise = 2.0f;
+// The whole sound's peak rises less over a ringing drum: a tin over a dha's ring.
+constexpr float kLevelRise = 1.6f;
 constexpr float kAttackFraction = 0.25f;
 constexpr float kEnvelopeFloor = 1e-4f; // about -80 dB: below it is silence
 // A small rise just before a much larger one is the larger one's first edge, or the noise a
@@ -48,7 +50,8 @@ constexpr size_t kForgetAt = 8192;
 
 StrokeOnsetFinder::StrokeOnsetFinder(uint32_t rate)
     : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))),
-      lowCoefficient_(rate ? float(1 - std::exp(-2 * std::numbers::pi * kBassHz / rate)) : 1) {}
+      lowCoefficient_(rate ? float(1 - std::exp(-2 * std::numbers::pi * kBassHz / rate)) : 1),
+      high_{kAttackRise, {}, {}, 0}, bass_{kAttackRise, {}, {}, 0}, whole_{kLevelRise, {}, {}, 0} {}
 
 void StrokeOnsetFinder::Feed(std::span<const float> samples) {
     for (const float x : samples) {
@@ -63,6 +66,8 @@ void StrokeOnsetFinder::Feed(std::span<const float> samples) {
         high_.blockPeak = std::max(high_.blockPeak, difference);
         bass_.values.push_back(bass);
         bass_.blockPeak = std::max(bass_.blockPeak, bass);
+        whole_.values.push_back(level);
+        whole_.blockPeak = std::max(whole_.blockPeak, level);
         ++frames_;
         if (++blockFill_ == blockFrames_)
             AddBlock();
@@ -88,7 +93,7 @@ RecordingStrokes StrokeOnsetFinder::Finish() {
 }
 
 void StrokeOnsetFinder::AddBlock() {
-    for (Band* band : {&high_, &bass_}) {
+    for (Band* band : {&high_, &bass_, &whole_}) {
         band->envelope.push_back(band->blockPeak);
         band->blockPeak = 0;
     }
@@ -107,7 +112,7 @@ void StrokeOnsetFinder::Forget() {
     const auto drop = long(keepFrom - blockBase_);
     const int64_t keepFrame = keepFrom * blockFrames_;
     const auto dropFrames = long(keepFrame - sampleBase_);
-    for (Band* band : {&high_, &bass_}) {
+    for (Band* band : {&high_, &bass_, &whole_}) {
         band->envelope.erase(band->envelope.begin(), band->envelope.begin() + drop);
         band->values.erase(band->values.begin(), band->values.begin() + dropFrames);
     }
@@ -136,7 +141,7 @@ float StrokeOnsetFinder::Background(const Band& band, int64_t block) const {
 float StrokeOnsetFinder::Rise(const Band& band, int64_t block) const {
     const float e = Envelope(band, block);
     const float background = Background(band, block);
-    return e >= kAttackRise * background && e > kEnvelopeFloor ? e - background : 0.0f;
+    return e >= band.rise * background && e > kEnvelopeFloor ? e - background : 0.0f;
 }
 
 void StrokeOnsetFinder::Examine(int64_t block) {
@@ -146,6 +151,8 @@ void StrokeOnsetFinder::Examine(int64_t block) {
         Emit(high_, block);
     else if (Rise(bass_, block) > 0)
         Emit(bass_, block);
+    else if (Rise(whole_, block) > 0)
+        Emit(whole_, block);
 }
 
 void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {

@@ -37,6 +37,7 @@ private:
     // One view of the sound in which attacks rise: each sample's value and each block's peak
     // of it, from sample `sampleBase_` and block `blockBase_` on.
     struct Band {
+        float rise = 0; // how many times its level before an attack must rise
         std::vector<float> values;
         std::vector<float> envelope;
         float blockPeak = 0;
@@ -61,10 +62,11 @@ private:
     int blockFill_ = 0;
     float blockLevel_ = 0;
     // The first difference, which the noise of an attack fills and the low partials of a
-    // decaying stroke hardly touch; and the sound below the dayan, where a bayan stroke rises
-    // that the first difference does not see over a ringing dayan.
+    // decaying stroke hardly touch; the sound below the dayan, where a bayan stroke rises that
+    // the first difference does not see over a ringing dayan; and the whole sound.
     Band high_;
     Band bass_;
+    Band whole_;
     std::vector<float> level_; // each block's peak sample
     int64_t sampleBase_ = 0;
     int64_t blockBase_ = 0;

@@ -28,19 +28,21 @@ RecordingStrokes Mono(const ThekaRecording& r) {
 }
 
 // Every beat of the draft against the recording's truth; "" when all hold.
+// `shift`: the draft's beat 0 is the recording's matra `shift` (its first sam).
 std::string PlacementFaults(const BeatmapDraft& d, const ThekaRecording& r, size_t firstBeat = 0,
-                            double offset = 0) {
+                            size_t shift = 0) {
     std::string faults;
     for (size_t b = firstBeat; b < d.beatFrames.size(); ++b) {
-        const double at = double(d.beatFrames[b]) / d.rate + offset;
-        const double attack = r.attackSeconds[b];
+        const double at = double(d.beatFrames[b]) / d.rate;
+        const double attack = r.attackSeconds[b + shift];
         const std::string where = "beat " + std::to_string(b) + " at " + std::to_string(at);
         if (attack >= 0) {
             const double e = at - attack;
             if (e < kEarliest - 1e-9 || e > kLatest + 1e-9)
                 faults += where + ": " + std::to_string(e * 1000) + " ms from its attack\n";
-        } else if (std::abs(at - r.beatSeconds[b]) > kRestError) {
-            faults += where + " (a rest): " + std::to_string((at - r.beatSeconds[b]) * 1000) +
+        } else if (std::abs(at - r.beatSeconds[b + shift]) > kRestError) {
+            faults += where +
+                      " (a rest): " + std::to_string((at - r.beatSeconds[b + shift]) * 1000) +
                       " ms from the tempo's time\n";
         }
     }
@@ -146,6 +148,58 @@ TEST(BeatmapDraftTest, TheMapHoldsFromTenToFourHundredBeatsAMinuteThroughADrift)
             EXPECT_NEAR(d.bpm, t.bpm, 0.01 * t.bpm) << name;
             EXPECT_EQ(PlacementFaults(d, r), "") << name;
         }
+    }
+}
+
+// Teentaal's theka: the bass in every matra but the khali's four (tin tin ta ta).
+const std::vector<bool> kTeentaalBass = {true, true,  true,  true,  true,  true, true, true,
+                                         true, false, false, false, false, true, true, true};
+
+std::vector<float> Accents(const std::vector<bool>& bass) {
+    std::vector<float> accents;
+    for (bool b : bass)
+        accents.push_back(b ? 1.0f : 0.5f);
+    return accents;
+}
+
+// What the strokes leave open, the tala's pattern of strong and light matras settles: half-matra
+// strokes as loud as the matras, and a recording that begins before sam.
+TEST(BeatmapDraftTest, TheTalasAccentsChooseTheLevelAndFindSam) {
+    struct Case {
+        const char* name;
+        int startMatra;
+        double betweenLevel;
+        int recordedCycles;
+        int draftedCycles;
+    } cases[] = {
+        {"halves as loud as the matras", 0, 0.9, 2, 2},
+        {"four matras before sam", 12, 0.35, 3, 2},
+    };
+    for (const Case& c : cases) {
+        ThekaSpec spec = testsupport::PlayedTeentaal();
+        spec.bpm = 60;
+        spec.cycles = c.recordedCycles;
+        spec.rests = {};
+        spec.ghosts = false;
+        spec.bass = kTeentaalBass;
+        spec.betweenLevel = c.betweenLevel;
+        spec.startMatra = c.startMatra;
+        const ThekaRecording r = MakeTheka(spec);
+        const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, Accents(kTeentaalBass)});
+        ASSERT_TRUE(outcome.draft) << c.name << ": " << outcome.error;
+        const BeatmapDraft& d = *outcome.draft;
+        EXPECT_EQ(d.cycles, c.draftedCycles) << c.name;
+        EXPECT_NEAR(d.bpm, 60, 1) << c.name;
+        const auto sam = size_t((16 - c.startMatra) % 16);
+        EXPECT_EQ(PlacementFaults(d, r, 1, sam), "") << c.name;
+        if (sam == 0) {
+            EXPECT_FALSE(d.trimStart) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(d.trimStart) << c.name;
+        const double e = double(*d.trimStart) / d.rate - r.attackSeconds[sam];
+        EXPECT_GE(e, kEarliest) << c.name;
+        EXPECT_LE(e, kLatest) << c.name;
     }
 }
 

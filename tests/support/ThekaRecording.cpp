@@ -11,6 +11,7 @@ namespace {
 constexpr double kSamLevel = 1.0;
 constexpr double kMatraLevel = 0.75;
 constexpr double kMatraLevelSpread = 0.15;
+constexpr double kLightLevel = 0.55;
 constexpr double kGhostLevel = 0.12;
 constexpr double kGhostAt = 0.75;
 constexpr double kGhostChance = 0.5;
@@ -52,16 +53,22 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     auto spread = [&] { return (2 * Uniform(random) - 1) * spec.spreadMs / 1000.0; };
     auto strokeFrame = [&](double time) { return std::llround(std::max(0.0, time) * spec.rate); };
     for (int k = 0; k < allMatras; ++k) {
-        const int matra = k % spec.matras;
+        const int matra = (k + spec.startMatra) % spec.matras;
         const double start = matraTimes[size_t(k)];
         const bool rest =
             std::find(spec.rests.begin(), spec.rests.end(), matra) != spec.rests.end();
         double attack = -1;
         if (!rest) {
+            const bool withBass = !spec.bass.empty() && spec.bass[size_t(matra)];
+            const double base = spec.bass.empty() || withBass ? kMatraLevel : kLightLevel;
             const double level =
-                matra == 0 ? kSamLevel : kMatraLevel + kMatraLevelSpread * Uniform(random);
+                matra == 0 ? kSamLevel : base + kMatraLevelSpread * Uniform(random);
+            const Bol bol = matra == 0          ? Bol::Dha
+                            : withBass          ? Bol::Dhin
+                            : spec.bass.empty() ? MatraBol(matra)
+                                                : Bol::Tin;
             const int64_t frame = strokeFrame(start + spread());
-            r.strokes.push_back({frame, level, matra == 0 ? Bol::Dha : MatraBol(matra)});
+            r.strokes.push_back({frame, level, bol});
             if (frame < frames)
                 attack = double(frame) / spec.rate;
         }

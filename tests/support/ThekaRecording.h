@@ -24,6 +24,11 @@ struct ThekaSpec {
     bool ghosts = false;
     // Matras of the cycle (0 = the first) that have no stroke of their own.
     std::vector<int> rests;
+    // Which matras of the cycle the theka strikes with the bass (dha, dhin); the others get a
+    // lighter stroke without it (tin, ta). Empty: every matra alike.
+    std::vector<bool> bass;
+    // The matra of the cycle the recording begins on (0: sam).
+    int startMatra = 0;
     // Every stroke is moved by up to this much, either way (the first never before the start).
     double spreadMs = 0;
     // The tempo glides from (1 - drift) to (1 + drift) times `bpm` over the recording.
