@@ -25,7 +25,7 @@ constexpr float kSilencePeak = 1e-4f; // about -80 dB
 // A beat without a stroke of its own is a rest unless a stroke this share of the usual one lies
 // within this share of a beat of it: then the map has run past that stroke.
 constexpr double kMissedShare = 0.5;
-constexpr double kMissedReach = 0.25;
+constexpr double kMissedReach = 0.4;
 // A stroke this share of the usual one is a clear stroke.
 constexpr double kClearShare = 0.25;
 
@@ -183,7 +183,8 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
     if (double(draft.frames - placed[beats]) / rate > kTrimSeconds)
         draft.trimEnd = placed[beats];
     // The next sam's stroke begun before the sound ends: the wrap would cut its attack.
-    if (strokeAt[beats] >= 0 && std::llround(strokeAt[beats] * rate) < draft.frames) {
+    if (strokeAt[beats] >= 0 && std::llround(strokeAt[beats] * rate) < draft.frames &&
+        length - strokeAt[beats] <= kTrimSeconds) {
         draft.trimEnd = std::max<int64_t>(0, placed[beats]);
         draft.warnings.push_back("the sound ends " + Ms(length - strokeAt[beats]) +
                                  " ms into a stroke, which the loop's wrap would cut; "

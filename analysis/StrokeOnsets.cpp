@@ -13,8 +13,11 @@ namespace {
 constexpr double kBlockSeconds = 0.0005;
 constexpr int kLookbackBlocks = 40; // 20 ms: a period of the lowest bass partials
 constexpr int kGuardBlocks = 2;
-// The bass band lies below this.
+// The bass band lies below this; the dayan's bands, an octave wide, around these.
 constexpr double kBassHz = 200;
+constexpr double kDayanHz[] = {350, 700, 1400, 2800};
+constexpr double kOctaveQ = 1.41;
+constexpr uint32_t kFilterRate = 11025;
 // An attack at least doubles a band's envelope; it begins where the envelope passes this
 // fraction of the way from the level before it to its peak.
 constexpr float kAttackRise = 2.0f;
@@ -48,26 +51,138 @@ constexpr size_t kForgetAt = 8192;
 
 } // namespace
 
+void StrokeOnsetFinder::Band::Run(std::span<const float> samples, int blockFrames) {
+    const size_t first = values.size();
+    values.resize(first + samples.size());
+    float* out = values.data() + first;
+    // The state in locals, so that the writes through `out` do not make it be read again.
+    float peak = blockPeak;
+    int fill = blockFill;
+    auto each = [&](auto valueOf) {
+        for (const float x : samples) {
+            const float value = valueOf(x);
+            *out++ = value;
+            peak = std::max(peak, value);
+            if (++fill == blockFrames) {
+                envelope.push_back(peak);
+                peak = 0;
+                fill = 0;
+            }
+        }
+    };
+    switch (kind) {
+    case Kind::Difference: {
+        auto previous = float(x1);
+        each([&](float x) {
+            const float value = std::fabs(x - previous);
+            previous = x;
+            return value;
+        });
+        x1 = previous;
+        break;
+    }
+    case Kind::Level:
+        each([](float x) { return std::fabs(x); });
+        break;
+    case Kind::Filter: {
+        double s1 = x1, s2 = x2, t1 = y1, t2 = y2, total = sum;
+        int count = summed;
+        float held = last;
+        each([&](float x) {
+            total += x;
+            if (++count == decimation) {
+                const double in = total / decimation;
+                const double y = b0 * in + b1 * s1 + b2 * s2 - a1 * t1 - a2 * t2;
+                s2 = s1;
+                s1 = in;
+                t2 = t1;
+                t1 = y;
+                held = float(std::fabs(y));
+                total = 0;
+                count = 0;
+            }
+            return held;
+        });
+        x1 = s1;
+        x2 = s2;
+        y1 = t1;
+        y2 = t2;
+        sum = total;
+        summed = count;
+        last = held;
+        break;
+    }
+    }
+    blockPeak = peak;
+    blockFill = fill;
+}
+
+void StrokeOnsetFinder::Band::EndBlock() {
+    envelope.push_back(blockPeak);
+    blockPeak = 0;
+    blockFill = 0;
+}
+
+// The bands below the dayan's highest run at about 11 kHz whatever the file's rate: a quarter
+// of the work at common rates.
+namespace {
+
+int Decimation(uint32_t rate) {
+    return std::max(1, int(rate / kFilterRate));
+}
+
+} // namespace
+
+// Second-order sections as the audio cookbook gives them.
+StrokeOnsetFinder::Band StrokeOnsetFinder::Lowpass(double hz, uint32_t rate) {
+    const int decimation = Decimation(rate);
+    const double w = 2 * std::numbers::pi * hz * decimation / rate;
+    const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
+    const double a0 = 1 + alpha;
+    Band band(Band::Kind::Filter, kAttackRise, 1);
+    band.decimation = decimation;
+    band.b0 = (1 - std::cos(w)) / 2 / a0;
+    band.b1 = (1 - std::cos(w)) / a0;
+    band.b2 = band.b0;
+    band.a1 = -2 * std::cos(w) / a0;
+    band.a2 = (1 - alpha) / a0;
+    return band;
+}
+
+StrokeOnsetFinder::Band StrokeOnsetFinder::Bandpass(double hz, uint32_t rate) {
+    const int decimation = Decimation(rate);
+    const double w = 2 * std::numbers::pi * hz * decimation / rate;
+    const double alpha = std::sin(w) / (2 * kOctaveQ);
+    const double a0 = 1 + alpha;
+    Band band(Band::Kind::Filter, kAttackRise, 1);
+    band.decimation = decimation;
+    band.b0 = alpha / a0;
+    band.b1 = 0;
+    band.b2 = -alpha / a0;
+    band.a1 = -2 * std::cos(w) / a0;
+    band.a2 = (1 - alpha) / a0;
+    return band;
+}
+
 StrokeOnsetFinder::StrokeOnsetFinder(uint32_t rate)
-    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))),
-      lowCoefficient_(rate ? float(1 - std::exp(-2 * std::numbers::pi * kBassHz / rate)) : 1),
-      high_{kAttackRise, {}, {}, 0}, bass_{kAttackRise, {}, {}, 0}, whole_{kLevelRise, {}, {}, 0} {}
+    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))) {
+    bands_.emplace_back(Band::Kind::Difference, kAttackRise, kNoiseShare);
+    if (rate > 0) {
+        bands_.push_back(Lowpass(kBassHz, rate));
+        for (double hz : kDayanHz)
+            if (hz < 0.4 * rate)
+                bands_.push_back(Bandpass(hz, rate));
+    }
+    bands_.emplace_back(Band::Kind::Level, kLevelRise, 1.0f);
+}
 
 void StrokeOnsetFinder::Feed(std::span<const float> samples) {
+    for (Band& band : bands_)
+        band.Run(samples, blockFrames_);
     for (const float x : samples) {
         const float level = std::fabs(x);
         peak_ = std::max(peak_, level);
         blockLevel_ = std::max(blockLevel_, level);
-        const float difference = std::fabs(x - previous_);
-        previous_ = x;
-        low_ += lowCoefficient_ * (x - low_);
-        const float bass = std::fabs(low_);
-        high_.values.push_back(difference);
-        high_.blockPeak = std::max(high_.blockPeak, difference);
-        bass_.values.push_back(bass);
-        bass_.blockPeak = std::max(bass_.blockPeak, bass);
-        whole_.values.push_back(level);
-        whole_.blockPeak = std::max(whole_.blockPeak, level);
         ++frames_;
         if (++blockFill_ == blockFrames_)
             AddBlock();
@@ -75,8 +190,11 @@ void StrokeOnsetFinder::Feed(std::span<const float> samples) {
 }
 
 RecordingStrokes StrokeOnsetFinder::Finish() {
-    if (blockFill_ > 0)
+    if (blockFill_ > 0) {
+        for (Band& band : bands_)
+            band.EndBlock();
         AddBlock();
+    }
     const int64_t end = blockBase_ + int64_t(level_.size());
     while (examined_ < end)
         Examine(examined_++);
@@ -93,9 +211,18 @@ RecordingStrokes StrokeOnsetFinder::Finish() {
 }
 
 void StrokeOnsetFinder::AddBlock() {
-    for (Band* band : {&high_, &bass_, &whole_}) {
-        band->envelope.push_back(band->blockPeak);
-        band->blockPeak = 0;
+    const int64_t block = blockBase_ + int64_t(level_.size());
+    for (Band& band : bands_) {
+        // The blocks from kLookbackBlocks before this one to kGuardBlocks before it.
+        if (const int64_t entering = block - kGuardBlocks; entering >= blockBase_) {
+            const float e = Envelope(band, entering);
+            while (!band.window.empty() && Envelope(band, band.window.back()) <= e)
+                band.window.pop_back();
+            band.window.push_back(entering);
+        }
+        while (!band.window.empty() && band.window.front() < block - kLookbackBlocks)
+            band.window.pop_front();
+        band.background.push_back(band.window.empty() ? 0.0f : Envelope(band, band.window.front()));
     }
     level_.push_back(blockLevel_);
     blockLevel_ = 0;
@@ -112,9 +239,10 @@ void StrokeOnsetFinder::Forget() {
     const auto drop = long(keepFrom - blockBase_);
     const int64_t keepFrame = keepFrom * blockFrames_;
     const auto dropFrames = long(keepFrame - sampleBase_);
-    for (Band* band : {&high_, &bass_, &whole_}) {
-        band->envelope.erase(band->envelope.begin(), band->envelope.begin() + drop);
-        band->values.erase(band->values.begin(), band->values.begin() + dropFrames);
+    for (Band& band : bands_) {
+        band.envelope.erase(band.envelope.begin(), band.envelope.begin() + drop);
+        band.background.erase(band.background.begin(), band.background.begin() + drop);
+        band.values.erase(band.values.begin(), band.values.begin() + dropFrames);
     }
     level_.erase(level_.begin(), level_.begin() + drop);
     blockBase_ = keepFrom;
@@ -132,6 +260,9 @@ float StrokeOnsetFinder::Level(int64_t block) const {
 }
 
 float StrokeOnsetFinder::Background(const Band& band, int64_t block) const {
+    const int64_t i = block - blockBase_;
+    if (i >= 0 && i < int64_t(band.background.size()))
+        return band.background[size_t(i)];
     float level = 0;
     for (int64_t c = block - kLookbackBlocks; c <= block - kGuardBlocks; ++c)
         level = std::max(level, Envelope(band, c));
@@ -147,12 +278,12 @@ float StrokeOnsetFinder::Rise(const Band& band, int64_t block) const {
 void StrokeOnsetFinder::Examine(int64_t block) {
     if (block < quietUntil_)
         return;
-    if (Rise(high_, block) > 0)
-        Emit(high_, block);
-    else if (Rise(bass_, block) > 0)
-        Emit(bass_, block);
-    else if (Rise(whole_, block) > 0)
-        Emit(whole_, block);
+    for (const Band& band : bands_) {
+        if (Rise(band, block) > 0) {
+            Emit(band, block);
+            return;
+        }
+    }
 }
 
 void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
@@ -188,11 +319,15 @@ void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
         ringing = std::max(ringing, Level(c));
     float rising = 0;
     float noise = 0;
+    float risen = 0;
     for (int64_t c = b; c < b + kStrengthBlocks; ++c) {
         rising = std::max(rising, Level(c));
-        noise = std::max(noise, Envelope(high_, c));
+        noise = std::max(noise, Envelope(bands_[0], c));
+        risen = std::max(risen, Envelope(band, c));
     }
-    const float strength = std::max(rising - ringing, kNoiseShare * (noise - Background(high_, b)));
+    const float strength =
+        std::max({rising - ringing, kNoiseShare * (noise - Background(bands_[0], b)),
+                  band.share * (risen - Background(band, b))});
     onsets_.push_back({attack, std::max(strength, kEnvelopeFloor)});
     quietUntil_ = b + kSameStrokeBlocks;
 }

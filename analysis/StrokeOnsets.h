@@ -5,6 +5,7 @@
 // fraction of a second of samples, whatever the recording's length.
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -37,11 +38,34 @@ private:
     // One view of the sound in which attacks rise: each sample's value and each block's peak
     // of it, from sample `sampleBase_` and block `blockBase_` on.
     struct Band {
-        float rise = 0; // how many times its level before an attack must rise
+        enum class Kind { Difference, Level, Filter };
+        Band(Kind kind_, float rise_, float share_) : kind(kind_), rise(rise_), share(share_) {}
+        Kind kind;
+        float rise;  // how many times its level before an attack must rise
+        float share; // its rise, as a share of a stroke's strength
+        // A second-order filter's coefficients and state.
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         std::vector<float> values;
         std::vector<float> envelope;
+        // Each block's background: the envelope's peak over the blocks just before it, kept
+        // as it slides by the blocks that may still be the peak.
+        std::vector<float> background;
+        std::deque<int64_t> window;
+        // A filter runs on the mean of every `decimation` samples; each sample takes the
+        // value of the last group complete.
+        int decimation = 1;
+        double sum = 0;
+        int summed = 0;
+        float last = 0;
         float blockPeak = 0;
+        int blockFill = 0;
+        // Appends the values of `samples`, and the envelope of each block they complete.
+        void Run(std::span<const float> samples, int blockFrames);
+        void EndBlock();
     };
+    static Band Lowpass(double hz, uint32_t rate);
+    static Band Bandpass(double hz, uint32_t rate);
 
     void AddBlock();
     void Examine(int64_t block);
@@ -54,19 +78,15 @@ private:
 
     uint32_t rate_;
     int blockFrames_;
-    float lowCoefficient_;
     int64_t frames_ = 0;
     float peak_ = 0;
-    float previous_ = 0;
-    float low_ = 0;
     int blockFill_ = 0;
     float blockLevel_ = 0;
     // The first difference, which the noise of an attack fills and the low partials of a
-    // decaying stroke hardly touch; the sound below the dayan, where a bayan stroke rises that
-    // the first difference does not see over a ringing dayan; and the whole sound.
-    Band high_;
-    Band bass_;
-    Band whole_;
+    // decaying stroke hardly touch; the bayan's bass and a few octaves of the dayan, where a
+    // stroke rises that the first difference does not see over a ringing drum; and the whole
+    // sound. The first is the one the strengths measure noise in.
+    std::vector<Band> bands_;
     std::vector<float> level_; // each block's peak sample
     int64_t sampleBase_ = 0;
     int64_t blockBase_ = 0;

@@ -102,6 +102,8 @@ TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
             else
                 EXPECT_GT(d.confidence[b], 0.3) << c.name << ": beat " << b;
         }
+        EXPECT_TRUE(d.unsure.empty()) << c.name;
+        EXPECT_TRUE(d.warnings.empty()) << c.name;
         EXPECT_FALSE(d.trimStart) << c.name;
         EXPECT_FALSE(d.trimEnd) << c.name;
     }
@@ -201,6 +203,79 @@ TEST(BeatmapDraftTest, TheTalasAccentsChooseTheLevelAndFindSam) {
         EXPECT_GE(e, kEarliest) << c.name;
         EXPECT_LE(e, kLatest) << c.name;
     }
+}
+
+// A metronome: clicks of 20 ms, an instant attack and a quick decay, every beat alike or the
+// first of each bar higher.
+TEST(BeatmapDraftTest, AClickTrackIsDraftedBeatForBeat) {
+    constexpr uint32_t kRate = 44100;
+    constexpr double kPeriod = 0.5;
+    constexpr int kClicks = 64;
+    for (bool accented : {false, true}) {
+        std::vector<float> samples(size_t(kClicks * kPeriod * kRate), 0.0f);
+        for (int k = 0; k < kClicks; ++k) {
+            const double hz = accented && k % 4 == 0 ? 1500 : 1000;
+            const auto start = size_t(std::llround(k * kPeriod * kRate));
+            for (size_t n = 0; n < size_t(0.020 * kRate); ++n) {
+                const double t = double(n) / kRate;
+                samples[start + n] =
+                    float(0.8 * std::exp(-t / 0.005) * std::sin(2 * M_PI * hz * t));
+            }
+        }
+        const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, kRate), {4, {}, {}});
+        ASSERT_TRUE(outcome.draft) << accented << ": " << outcome.error;
+        const BeatmapDraft& d = *outcome.draft;
+        EXPECT_EQ(d.cycles, 16) << accented;
+        EXPECT_NEAR(d.bpm, 120, 0.1) << accented;
+        EXPECT_TRUE(d.unsure.empty()) << accented;
+        ASSERT_EQ(d.beatFrames.size(), size_t(kClicks)) << accented;
+        for (size_t b = 1; b < d.beatFrames.size(); ++b) {
+            const double e = double(d.beatFrames[b]) / kRate - double(b) * kPeriod;
+            EXPECT_GE(e, kEarliest) << accented << " beat " << b;
+            EXPECT_LE(e, kLatest) << accented << " beat " << b;
+        }
+    }
+}
+
+// Two cycles at 60 a minute, then two at 75: no one tempo holds, and the draft says which of its
+// beats it is unsure of, with a confidence that shows it.
+TEST(BeatmapDraftTest, ADraftThatRunsOffNamesTheBeatsItIsUnsureOf) {
+    ThekaSpec slow;
+    slow.bpm = 60;
+    slow.matras = 8;
+    slow.cycles = 2;
+    slow.strokesPerMatra = 2;
+    ThekaSpec fast = slow;
+    fast.bpm = 75;
+    fast.seed = 2;
+    std::vector<float> samples = MakeTheka(slow).samples;
+    const std::vector<float> rest = MakeTheka(fast).samples;
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, slow.rate), {8, {}, {}});
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    const BeatmapDraft& d = *outcome.draft;
+    ASSERT_FALSE(d.unsure.empty());
+    for (int b : d.unsure)
+        EXPECT_LT(d.confidence[size_t(b)], analysis::kUnsureBelow) << b;
+}
+
+// A loop cut a few milliseconds into the next sam's stroke: its end lies inside that stroke, and
+// the wrap back to the start would cut the stroke's attack. The end is trimmed to before it.
+TEST(BeatmapDraftTest, AnEndInsideAStrokeIsTrimmedToBeforeIt) {
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.spreadMs = 0;
+    spec.extraMatras = 0.011; // 5.5 ms of the next sam
+    const ThekaRecording r = MakeTheka(spec);
+    const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    const BeatmapDraft& d = *outcome.draft;
+    EXPECT_EQ(d.cycles, 2);
+    ASSERT_TRUE(d.trimEnd);
+    const double e = double(*d.trimEnd) / d.rate - r.attackSeconds[32];
+    EXPECT_GE(e, kEarliest);
+    EXPECT_LE(e, kLatest);
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_NE(d.warnings[0].find("ms into a stroke"), std::string::npos) << d.warnings[0];
 }
 
 TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {

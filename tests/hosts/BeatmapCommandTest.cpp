@@ -282,6 +282,45 @@ TEST_F(BeatmapCommandTest, TwoTempoLevelsThatFitAreBothNamed) {
     EXPECT_NEAR(std::stod(testsupport::JsonScalar(settled.out, "bpm")), 60, 1);
 }
 
+// Two cycles at 60 a minute, then two at 75: a draft with beats it is unsure of is not written
+// unless --keep-unsure says so; --force alone does not.
+TEST_F(BeatmapCommandTest, ADraftWithUnsureBeatsIsWrittenOnlyWhenKept) {
+    ThekaSpec slow;
+    slow.bpm = 60;
+    slow.matras = 8;
+    slow.cycles = 2;
+    slow.strokesPerMatra = 2;
+    ThekaSpec fast = slow;
+    fast.bpm = 75;
+    fast.seed = 2;
+    std::vector<float> samples = MakeTheka(slow).samples;
+    const std::vector<float> rest = MakeTheka(fast).samples;
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    const std::string sound = dir.File("jump.wav");
+    testsupport::WriteWav(sound, {slow.rate, 2}, testsupport::ToPcm16(samples, 2));
+    const std::set<std::string> before = Files();
+
+    const Outcome refused = Beatmap({sound, "--beats", "8", "--write", "--force"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Files(), before);
+    const Outcome drafted = Beatmap({sound, "--beats", "8"});
+    ASSERT_EQ(drafted.status, 0) << drafted.err;
+    const std::vector<double> unsure = testsupport::JsonNumbers(drafted.out, "unsure");
+    ASSERT_FALSE(unsure.empty());
+    std::string named = "unsure of beats";
+    for (double b : unsure)
+        named += " " + std::to_string(int(b));
+    EXPECT_NE(drafted.err.find(named), std::string::npos) << drafted.err;
+    EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing written (--keep-unsure writes it)"), std::string::npos)
+        << refused.err;
+
+    const Outcome kept = Beatmap({sound, "--beats", "8", "--write", "--keep-unsure"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(fs::exists(dir.File("jump.xpp")));
+}
+
 TEST_F(BeatmapCommandTest, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {},
