@@ -37,7 +37,11 @@ constexpr int kMinPerClass = 2;
 // How near a level's beats must come to filling the length in the given number.
 constexpr double kLengthFit = 0.06;
 // How much better than sam on the first beat the accents must fit for sam to lie elsewhere.
-constexpr double kStartOnSam = 0.2;
+constexpr double kStartOnSam = 0.3;
+// How much better than the strokes' own reading another level must fit the accents.
+constexpr double kLevelMargin = 0.15;
+// Two periods in a ratio within this share of it.
+constexpr double kRatioSlack = 0.03;
 // Strokes that follow the accents less than this are no guide to the level or sam.
 constexpr double kMinAccentFit = 0.25;
 // A level makes whole cycles when a cycle's end lies this share of a beat from the end.
@@ -176,28 +180,65 @@ std::vector<Level> Levels(const std::vector<double>& seconds,
     return levels;
 }
 
-// The level and sam that follow the tala's accents best, among the levels that hold a cycle.
-std::optional<LevelChoice> ByAccents(const std::vector<Level>& levels,
-                                     const std::vector<float>& accents) {
-    std::optional<LevelChoice> best;
-    double bestScore = -1;
-    for (const Level& level : levels) {
-        if (level.contrast < kRivalShare)
-            continue;
-        // A recording starts on sam unless the accents clearly put it elsewhere; a whole
-        // cycle follows sam.
-        for (int sam = 0; sam < int(accents.size()); ++sam) {
-            if (level.strengths.size() < size_t(sam) + accents.size())
-                break;
-            const double fit = AccentFit(level.strengths, accents, sam);
-            const double score = fit + (sam == 0 ? kStartOnSam : 0.0);
-            if (fit >= kMinAccentFit && score > bestScore) {
-                bestScore = score;
-                best = LevelChoice{level.grid, sam, {}};
-            }
-        }
+// Where sam lies on a level by the tala's accents, and how well they fit there (with the bias
+// towards a recording that starts on sam); nothing when the strokes do not follow them.
+struct AccentReading {
+    int sam = 0;
+    double score = 0;
+};
+
+std::optional<AccentReading> ReadAccents(const Level& level, const std::vector<float>& accents) {
+    std::optional<AccentReading> best;
+    // A whole cycle follows sam.
+    for (int sam = 0; sam < int(accents.size()); ++sam) {
+        if (level.strengths.size() < size_t(sam) + accents.size())
+            break;
+        const double fit = AccentFit(level.strengths, accents, sam);
+        const double score = fit + (sam == 0 ? kStartOnSam : 0.0);
+        if (fit >= kMinAccentFit && (!best || score > best->score))
+            best = AccentReading{sam, score};
     }
     return best;
+}
+
+// The strokes' own reading: the finest level that is the beat and makes whole cycles; else the
+// level making whole cycles that comes nearest to being the beat (a theka's light strokes may
+// make its matras look like halves); else the finest level that is the beat.
+const Level* ByStrokes(const std::vector<Level>& levels) {
+    for (const Level& level : levels)
+        if (level.contrast >= kBetweenShare && level.whole)
+            return &level;
+    const Level* nearest = nullptr;
+    for (const Level& level : levels)
+        if (level.whole && level.contrast >= kWholeShare &&
+            (!nearest || level.contrast > nearest->contrast))
+            nearest = &level;
+    if (nearest)
+        return nearest;
+    for (const Level& level : levels)
+        if (level.contrast >= kBetweenShare)
+            return &level;
+    return nullptr;
+}
+
+// A rival reading: the finer level nearly the beat, or the coarser one when the chosen level's
+// between positions are weak enough to be subdivisions; both making whole cycles.
+const Level* Rival(const std::vector<Level>& levels, const Level& chosen) {
+    if (!chosen.whole)
+        return nullptr;
+    const auto at = size_t(&chosen - levels.data());
+    if (at > 0 && levels[at - 1].whole && levels[at - 1].contrast >= kRivalShare)
+        return &levels[at - 1];
+    if (chosen.contrast < kPlainShare)
+        for (size_t c = at + 1; c < levels.size(); ++c)
+            if (levels[c].whole)
+                return &levels[c];
+    return nullptr;
+}
+
+// Whether one level's period is `ratio` times the other's.
+bool Ratio(const Level& a, const Level& b, double ratio) {
+    return std::abs(a.grid.period / (b.grid.period * ratio) - 1) < kRatioSlack;
 }
 
 } // namespace
@@ -229,56 +270,42 @@ LevelChoice ChooseBeatLevel(const std::vector<double>& seconds,
                 0,
                 {}};
             if (!shape.accents.empty())
-                if (const auto byAccents = ByAccents(
-                        {Level{choice.grid, Strengths(choice.grid, onsets, length), 1, true}},
-                        shape.accents))
-                    choice.samBeat = byAccents->samBeat;
+                if (const auto read =
+                        ReadAccents({choice.grid, Strengths(choice.grid, onsets, length), 1, true},
+                                    shape.accents))
+                    choice.samBeat = read->sam;
             return choice;
         }
     }
-    if (!shape.accents.empty())
-        if (auto byAccents = ByAccents(levels, shape.accents))
-            return *byAccents;
+    const Level* chosen = ByStrokes(levels);
 
-    // The finest level that is the beat and makes whole cycles; else the level making whole
-    // cycles that comes nearest to being the beat (a theka's light strokes may make its
-    // matras look like halves); else the finest level that is the beat.
-    const Level* chosen = nullptr;
-    for (const Level& level : levels) {
-        if (level.contrast >= kBetweenShare && level.whole) {
-            chosen = &level;
-            break;
+    // The tala decides between the strokes' reading, its rival and the levels of twice or half
+    // its period, against the strokes' own reading only by a clear margin; and finds sam.
+    if (!shape.accents.empty()) {
+        const Level* best = nullptr;
+        AccentReading reading;
+        double bar = -1;
+        for (const Level& level : levels) {
+            const bool near = !chosen || &level == chosen || &level == Rival(levels, *chosen) ||
+                              Ratio(level, *chosen, 2) || Ratio(level, *chosen, 0.5);
+            const auto read = near ? ReadAccents(level, shape.accents) : std::nullopt;
+            if (!read)
+                continue;
+            const double score = read->score - (&level == chosen ? 0.0 : kLevelMargin);
+            if (score > bar) {
+                bar = score;
+                best = &level;
+                reading = *read;
+            }
         }
+        if (best)
+            return {best->grid, reading.sam, {}};
     }
-    if (!chosen) {
-        for (const Level& level : levels)
-            if (level.whole && level.contrast >= kWholeShare &&
-                (!chosen || level.contrast > chosen->contrast))
-                chosen = &level;
-    }
-    for (const Level& level : levels) {
-        if (!chosen && level.contrast >= kBetweenShare) {
-            chosen = &level;
-            break;
-        }
-    }
+
     if (!chosen)
         return {Track(seconds, onsets, length, pulse), 0, {}};
     LevelChoice choice{chosen->grid, 0, {}};
-
-    // A rival reading: the finer level nearly the beat, or the coarser one when the chosen
-    // level's between positions are weak enough to be subdivisions; both making whole cycles.
-    if (!chosen->whole)
-        return choice;
-    const auto at = size_t(chosen - levels.data());
-    const Level* rival = nullptr;
-    if (at > 0 && levels[at - 1].whole && levels[at - 1].contrast >= kRivalShare)
-        rival = &levels[at - 1];
-    else if (chosen->contrast < kPlainShare)
-        for (size_t c = at + 1; c < levels.size() && !rival; ++c)
-            if (levels[c].whole)
-                rival = &levels[c];
-    if (rival)
+    if (const Level* rival = Rival(levels, *chosen))
         choice.candidates = {MeanPeriod(*chosen), MeanPeriod(*rival)};
     return choice;
 }

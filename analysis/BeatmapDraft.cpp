@@ -14,8 +14,10 @@ namespace analysis {
 namespace {
 
 // A beat lies this far before its stroke's attack, so that no slice cuts into a stroke's start
-// even when the attack is found a little late.
-constexpr double kAttackLeadSeconds = 0.003;
+// even when the attack is found a little late: a recorded hit may begin a few milliseconds
+// below its main rise, under the ringing of the hits before it. In the middle of the 10 ms
+// before an attack and the 1 ms after it that a beat may lie in.
+constexpr double kAttackLeadSeconds = 0.0045;
 // A first stroke later than this after the start, or a sound running on this long past its
 // last whole cycle, is reported for trimming.
 constexpr double kTrimSeconds = 0.010;
@@ -146,14 +148,20 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
     std::vector<double> strokeAt; // the stroke's attack in seconds, -1 without one
     for (size_t b = sam; b <= end; ++b) {
         const double t = grid.times[b];
+        // Sure within half the tolerance (a hand's spread), less so out to its edge; and sure
+        // of a clear stroke, however light a bol it is, less so of a faint one. A faint stroke
+        // far from the tempo's time is no beat's own (the ripple of a tail in a rest).
+        double nearness = 0;
+        double strength = 0;
         if (grid.stroke[b] >= 0) {
             const StrokeOnset& stroke = onsets[size_t(grid.stroke[b])];
             const double at = double(stroke.attack) / rate;
-            // Sure within half the tolerance (a hand's spread), less so out to its edge; and
-            // sure of a clear stroke, however light a bol it is, less so of a faint one.
-            const double nearness = std::clamp(2.0 - 2.0 * std::abs(at - t) / tolerance, 0.0, 1.0);
-            const double strength =
-                usual > 0 ? std::min(1.0, stroke.strength / (kClearShare * usual)) : 1.0;
+            nearness = std::clamp(2.0 - 2.0 * std::abs(at - t) / tolerance, 0.0, 1.0);
+            strength = usual > 0 ? std::min(1.0, stroke.strength / (kClearShare * usual)) : 1.0;
+        }
+        if (grid.stroke[b] >= 0 && (strength >= 1 || nearness >= 1)) {
+            const StrokeOnset& stroke = onsets[size_t(grid.stroke[b])];
+            const double at = double(stroke.attack) / rate;
             placed.push_back(stroke.attack - lead);
             confidence.push_back(nearness * strength);
             onStroke.push_back(true);

@@ -32,6 +32,10 @@ constexpr int kFirstRiseBlocks = 24;
 constexpr float kFirstRiseShare = 0.25f;
 constexpr int kRiseTopBlocks = 4;
 constexpr int kMaxWalkBackBlocks = 20; // 10 ms
+// The first edge of a hit, below its main rise, over what sounded before the rise: at most this
+// many blocks (5 ms) before it, a share over the level before it.
+constexpr int kPrecursorBlocks = 10;
+constexpr float kPrecursorRise = 1.25f;
 // A stroke's strength: its peak over this long after the attack, less the peak before it.
 constexpr int kStrengthBlocks = 30; // 15 ms
 // The attack noise's rise counted at this share: a noise's first difference peaks at about
@@ -310,6 +314,22 @@ void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
     int64_t attack = blockStart;
     while (attack < blockEnd - 1 && band.values[size_t(attack - sampleBase_)] <= threshold)
         ++attack;
+
+    // A hit may begin well below its main rise (a beater's touch, a closer microphone): back on
+    // while the sound stays clearly over what it was before the whole rise.
+    const float before =
+        std::max(kPrecursorRise * Background(band, at - kMaxWalkBackBlocks + 1), kEnvelopeFloor);
+    int64_t first = b;
+    while (first - 1 > std::max(walkLimit, b - kPrecursorBlocks) &&
+           Envelope(band, first - 1) > before)
+        --first;
+    if (first < b) {
+        b = first;
+        attack = b * blockFrames_;
+        const int64_t end = std::min(frames_, attack + blockFrames_);
+        while (attack < end - 1 && band.values[size_t(attack - sampleBase_)] <= before)
+            ++attack;
+    }
 
     // How much the stroke adds to what still rings from the strokes before it: how far its
     // peak rises over the ringing, or for a stroke that stops the ringing of its own drum (and

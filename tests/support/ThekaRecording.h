@@ -4,6 +4,7 @@
 // at a tempo, with strokes between the matras, rests, a spread of every stroke's timing and a
 // slow drift of the tempo. The recording ends where the next cycle would begin.
 
+#include "tests/support/RecordedHits.h"
 #include "tests/support/TablaStrokes.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ struct ThekaSpec {
     double leadInMs = 0;
     double extraMatras = 0;
     uint32_t seed = 1;
+    // Real recorded hits to play the strokes with, instead of synthesised ones (the rate must
+    // be theirs); a stroke's attack is then where its hit becomes audible.
+    const HitKit* kit = nullptr;
 };
 
 struct ThekaRecording {
