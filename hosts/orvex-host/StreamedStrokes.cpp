@@ -2,6 +2,8 @@
 
 #include "platform/audio/bass.h"
 
+#include <sndfile.h>
+
 #include <vector>
 
 namespace host {
@@ -42,6 +44,40 @@ std::string OpenError(int code) {
     }
 }
 
+// The strokes of a file libsndfile reads without decoding a lossy code, at the rate the engine
+// found; nothing when it does not.
+std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path, DWORD rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return std::nullopt;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int minor = info.format & SF_FORMAT_SUBMASK;
+    if (major == SF_FORMAT_MPEG || minor == SF_FORMAT_MPEG_LAYER_III || info.channels <= 0 ||
+        DWORD(info.samplerate) != rate) {
+        sf_close(file);
+        return std::nullopt;
+    }
+    const auto channels = size_t(info.channels);
+    analysis::StrokeOnsetFinder finder(rate);
+    std::vector<float> block(size_t(kReadFrames) * channels);
+    std::vector<float> mono(kReadFrames);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, block.data(), kReadFrames);
+        if (got <= 0)
+            break;
+        for (size_t f = 0; f < size_t(got); ++f) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c)
+                sum += block[f * channels + c];
+            mono[f] = sum / float(channels);
+        }
+        finder.Feed({mono.data(), size_t(got)});
+    }
+    sf_close(file);
+    return finder.Finish();
+}
+
 } // namespace
 
 std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string& path,
@@ -61,6 +97,12 @@ std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string
         BASS_StreamFree(stream);
         error = OpenError(BASS_ERROR_FORMAT);
         return std::nullopt;
+    }
+    // A file that libsndfile reads as it lies on disk is read through it block by block: the
+    // engine would hold the whole sound. Coded sounds (MP3) are decoded as a load decodes them.
+    if (auto streamed = ReadBySndfile(path, info.freq)) {
+        BASS_StreamFree(stream);
+        return streamed;
     }
     const DWORD channels = info.chans;
     analysis::StrokeOnsetFinder finder(info.freq);

@@ -350,6 +350,30 @@ TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
     EXPECT_EQ(PlacementFaults(*outcome.draft, r), "");
 }
 
+// The finder keeps only a fraction of a second of the sound: fed in blocks of any size, three
+// minutes of it (long enough to let go of its older samples many times over) give the same
+// strokes as all at once.
+TEST(BeatmapDraftTest, TheStrokesFoundDoNotDependOnTheBlocksFed) {
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.cycles = 24; // three minutes at 120 a minute
+    const ThekaRecording r = MakeTheka(spec);
+    const RecordingStrokes whole = Mono(r);
+    ASSERT_GT(whole.onsets.size(), 700u);
+    for (size_t block : {size_t(1), size_t(7), size_t(4096), size_t(65536)}) {
+        analysis::StrokeOnsetFinder finder(r.rate);
+        for (size_t at = 0; at < r.samples.size(); at += block)
+            finder.Feed({r.samples.data() + at, std::min(block, r.samples.size() - at)});
+        const RecordingStrokes fed = finder.Finish();
+        EXPECT_EQ(fed.frames, whole.frames) << block;
+        EXPECT_EQ(fed.peak, whole.peak) << block;
+        ASSERT_EQ(fed.onsets.size(), whole.onsets.size()) << block;
+        for (size_t i = 0; i < fed.onsets.size(); ++i) {
+            EXPECT_EQ(fed.onsets[i].attack, whole.onsets[i].attack) << block << " " << i;
+            EXPECT_EQ(fed.onsets[i].strength, whole.onsets[i].strength) << block << " " << i;
+        }
+    }
+}
+
 // Strokes at a steady period, for recordings that hold no acceptable beat.
 RecordingStrokes Pulse(double period, double seconds) {
     std::vector<testsupport::TablaStroke> strokes;
