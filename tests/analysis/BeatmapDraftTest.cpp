@@ -240,18 +240,8 @@ TEST(BeatmapDraftTest, AClickTrackIsDraftedBeatForBeat) {
 // Two cycles at 60 a minute, then two at 75: no one tempo holds, and the draft says which of its
 // beats it is unsure of, with a confidence that shows it.
 TEST(BeatmapDraftTest, ADraftThatRunsOffNamesTheBeatsItIsUnsureOf) {
-    ThekaSpec slow;
-    slow.bpm = 60;
-    slow.matras = 8;
-    slow.cycles = 2;
-    slow.strokesPerMatra = 2;
-    ThekaSpec fast = slow;
-    fast.bpm = 75;
-    fast.seed = 2;
-    std::vector<float> samples = MakeTheka(slow).samples;
-    const std::vector<float> rest = MakeTheka(fast).samples;
-    samples.insert(samples.end(), rest.begin(), rest.end());
-    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, slow.rate), {8, {}, {}});
+    const std::vector<float> samples = testsupport::TempoJump();
+    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, 44100), {8, {}, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
     ASSERT_FALSE(d.unsure.empty());

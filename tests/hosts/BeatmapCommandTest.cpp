@@ -285,19 +285,9 @@ TEST_F(BeatmapCommandTest, TwoTempoLevelsThatFitAreBothNamed) {
 // Two cycles at 60 a minute, then two at 75: a draft with beats it is unsure of is not written
 // unless --keep-unsure says so; --force alone does not.
 TEST_F(BeatmapCommandTest, ADraftWithUnsureBeatsIsWrittenOnlyWhenKept) {
-    ThekaSpec slow;
-    slow.bpm = 60;
-    slow.matras = 8;
-    slow.cycles = 2;
-    slow.strokesPerMatra = 2;
-    ThekaSpec fast = slow;
-    fast.bpm = 75;
-    fast.seed = 2;
-    std::vector<float> samples = MakeTheka(slow).samples;
-    const std::vector<float> rest = MakeTheka(fast).samples;
-    samples.insert(samples.end(), rest.begin(), rest.end());
+    const std::vector<float> samples = testsupport::TempoJump();
     const std::string sound = dir.File("jump.wav");
-    testsupport::WriteWav(sound, {slow.rate, 2}, testsupport::ToPcm16(samples, 2));
+    testsupport::WriteWav(sound, {44100, 2}, testsupport::ToPcm16(samples, 2));
     const std::set<std::string> before = Files();
 
     const Outcome refused = Beatmap({sound, "--beats", "8", "--write", "--force"});

@@ -164,4 +164,19 @@ ThekaSpec PlayedTeentaal() {
     return spec;
 }
 
+std::vector<float> TempoJump() {
+    ThekaSpec slow;
+    slow.bpm = 60;
+    slow.matras = 8;
+    slow.cycles = 2;
+    slow.strokesPerMatra = 2;
+    ThekaSpec fast = slow;
+    fast.bpm = 75;
+    fast.seed = 2;
+    std::vector<float> samples = MakeTheka(slow).samples;
+    const std::vector<float> rest = MakeTheka(fast).samples;
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    return samples;
+}
+
 } // namespace testsupport

@@ -60,4 +60,7 @@ ThekaRecording MakeTheka(const ThekaSpec& spec);
 // rest on matra 6, ±10 ms spread and a 2 % drift.
 ThekaSpec PlayedTeentaal();
 
+// Two cycles of 8 matras at 60 a minute, then two at 75, mono at 44100 Hz: no one tempo holds.
+std::vector<float> TempoJump();
+
 } // namespace testsupport
