@@ -44,8 +44,10 @@ constexpr double kLevelMargin = 0.15;
 constexpr double kRatioSlack = 0.03;
 // Strokes that follow the accents less than this are no guide to the level or sam.
 constexpr double kMinAccentFit = 0.25;
-// A level makes whole cycles when a cycle's end lies this share of a beat from the end.
+// A level makes whole cycles when a cycle's end lies at most this share of a beat before the
+// recording's end, or the smaller share past it that the draft allows.
 constexpr double kWholeSlack = 0.6;
+constexpr double kWholeOver = 0.25;
 
 struct Level {
     BeatGrid grid;
@@ -114,9 +116,11 @@ BeatGrid Track(const std::vector<double>& seconds, const std::vector<StrokeOnset
 bool Whole(const BeatGrid& grid, double length, int matras) {
     if (matras <= 0)
         return false;
-    for (size_t end = size_t(matras); end < grid.times.size(); end += size_t(matras))
-        if (std::abs(grid.times[end] - length) <= kWholeSlack * grid.period)
+    for (size_t end = size_t(matras); end < grid.times.size(); end += size_t(matras)) {
+        const double over = grid.times[end] - length;
+        if (over <= kWholeOver * grid.period && over >= -kWholeSlack * grid.period)
             return true;
+    }
     return false;
 }
 

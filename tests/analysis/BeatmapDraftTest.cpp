@@ -364,6 +364,32 @@ TEST(BeatmapDraftTest, TheStrokesFoundDoNotDependOnTheBlocksFed) {
     }
 }
 
+// A drum loop of two bars of four: the bass on one and three, a louder backbeat on two and four,
+// a light stroke between every two. Its coarsest regular level, folded on the backbeat, holds
+// no whole bar from the loop's start; the draft must still come out in whole bars.
+TEST(BeatmapDraftTest, ALoopWithABackbeatIsDraftedInWholeBars) {
+    constexpr uint32_t kRate = 44100;
+    constexpr double kBeat = 0.5;
+    std::vector<testsupport::TablaStroke> strokes;
+    for (int k = 0; k < 16; ++k) {
+        const auto at = std::llround(k * kBeat / 2 * kRate);
+        if (k % 2 == 1)
+            strokes.push_back({at, 0.3, testsupport::Bol::Ke});
+        else if (k % 4 == 0)
+            strokes.push_back({at, 0.6, testsupport::Bol::Ge});
+        else
+            strokes.push_back({at, 1.0, testsupport::Bol::Dha});
+    }
+    const auto samples = testsupport::SynthesizeStrokes(strokes, kRate, 8 * kBeat * kRate);
+    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, kRate), {4, {}, {}});
+    ASSERT_TRUE(outcome.draft) << outcome.error;
+    const BeatmapDraft& d = *outcome.draft;
+    // 120 a minute in two bars, or 240 in four, naming 120.
+    const bool named = d.candidateBpm.size() == 2 && std::abs(d.candidateBpm[1] - 120) < 1;
+    EXPECT_TRUE(std::abs(d.bpm - 120) < 1 || named) << d.bpm;
+    EXPECT_NEAR(d.cycles * 4 * 60 / d.bpm, 4.0, 0.02) << d.bpm; // the whole loop
+}
+
 // Strokes at a steady period, for recordings that hold no acceptable beat.
 RecordingStrokes Pulse(double period, double seconds) {
     std::vector<testsupport::TablaStroke> strokes;
