@@ -26,8 +26,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
-# The libraries the programs link, found by dpkg-shlibdeps, the font the display asks for, and
-# aubio, which orvex-host loads only for `beatmap` (so dpkg-shlibdeps does not see it).
+# The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libaubio5")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 include(CPack)

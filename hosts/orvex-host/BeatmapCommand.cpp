@@ -1,27 +1,36 @@
 #include "hosts/orvex-host/BeatmapCommand.h"
 
+#include "analysis/BeatmapDraft.h"
 #include "beatmaps/BeatMapFile.h"
 #include "hosts/orvex-host/AtomicFileWrite.h"
 #include "hosts/orvex-host/BeatMapReadBack.h"
-#include "hosts/orvex-host/BeatmapDraft.h"
 #include "hosts/orvex-host/JsonWriter.h"
 #include "hosts/orvex-host/MidiBeatMapWriter.h"
-#include "hosts/orvex-host/MonoRecording.h"
+#include "hosts/orvex-host/StreamedStrokes.h"
+#include "hosts/orvex-host/TalaAccents.h"
+#include "hosts/orvex-host/Talas.h"
 #include "platform/shell/RegularFile.h"
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 namespace host {
+
+using analysis::BeatmapDraft;
+using analysis::CheckBeatsAndCycles;
+using analysis::DraftBeatmap;
+using analysis::DraftOutcome;
 
 namespace {
 
 constexpr int kBadInput = 1;
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]";
+    "usage: orvex-host beatmap SOUND --beats N [--tala NAME] [--cycles K] "
+    "[--write] [--force] [--keep-unsure]";
 // The readers cut the last three characters of the name, so shorter names have no companions.
 constexpr size_t kMinNameLength = 4;
 // The spacing of 32-bit floats just below 1.0.
@@ -33,9 +42,25 @@ struct Options {
     std::string sound;
     std::optional<int> beats;
     std::optional<int> cycles;
+    const Tala* tala = nullptr;
     bool write = false;
     bool force = false;
+    bool keepUnsure = false;
 };
+
+std::string Bpm(double bpm) {
+    std::ostringstream text;
+    text.precision(1);
+    text << std::fixed << bpm;
+    return text.str();
+}
+
+std::string TalaNames() {
+    std::string names;
+    for (const Tala& tala : Talas())
+        names += (names.empty() ? "" : ", ") + std::string(tala.name);
+    return names;
+}
 
 bool ParseInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
@@ -86,6 +111,9 @@ void Print(std::ostream& out, const Options& o, const BeatmapDraft& d, bool writ
     json.EndArray().BeginArray("confidence");
     for (double c : d.confidence)
         json.Float(float(c));
+    json.EndArray().BeginArray("unsure");
+    for (int b : d.unsure)
+        json.Int(b);
     json.EndArray().Int("loopFrames", d.frames).Double("loopSeconds", double(d.frames) / d.rate);
     if (d.trimStart)
         json.Int("trimStartFrame", *d.trimStart);
@@ -95,6 +123,10 @@ void Print(std::ostream& out, const Options& o, const BeatmapDraft& d, bool writ
         json.Int("trimEndFrame", *d.trimEnd);
     else
         json.Null("trimEndFrame");
+    json.BeginArray("candidates");
+    for (double bpm : d.candidateBpm)
+        json.Float(float(bpm));
+    json.EndArray();
     if (o.sound.size() >= kMinNameLength)
         json.String("xpp", CompanionXpp(o.sound));
     else
@@ -133,6 +165,16 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
             (arg == "--beats" ? o.beats : o.cycles) = value;
             ++i;
+        } else if (arg == "--tala") {
+            if (i + 1 >= args.size() || !(o.tala = FindTala(args[i + 1]))) {
+                err << "beatmap: --tala needs the name of a tala the host knows (" << TalaNames()
+                    << ")\n"
+                    << kUsage << "\n";
+                return kUsageError;
+            }
+            ++i;
+        } else if (arg == "--keep-unsure") {
+            o.keepUnsure = true;
         } else if (arg == "--write") {
             o.write = true;
         } else if (arg == "--force") {
@@ -144,6 +186,14 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
             return kUsageError;
         }
     }
+    if (o.tala && o.beats && *o.beats != o.tala->beats) {
+        err << "beatmap: " << o.tala->name << " has " << o.tala->beats << " beats, not " << *o.beats
+            << "\n"
+            << kUsage << "\n";
+        return kUsageError;
+    }
+    if (o.tala)
+        o.beats = o.tala->beats;
     if (o.sound.empty() || !o.beats) {
         err << kUsage << "\n";
         return kUsageError;
@@ -161,13 +211,30 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
         return fail(CompanionXpp(o.sound) + " exists; --force replaces it");
 
     std::string error;
-    const std::optional<MonoRecording> recording = ReadMonoRecording(o.sound, error);
+    const auto recording = ReadRecordingStrokes(o.sound, error);
     if (!recording)
         return fail(o.sound + " " + error);
-    const DraftOutcome outcome = DraftBeatmap(*recording, *o.beats, o.cycles);
+    const DraftOutcome outcome = DraftBeatmap(
+        *recording, {*o.beats, o.cycles, o.tala ? TalaAccents(*o.tala) : std::vector<float>{}});
     if (!outcome.draft)
         return fail(o.sound + ": " + outcome.error);
     const BeatmapDraft& draft = *outcome.draft;
+    for (const std::string& warning : draft.warnings)
+        err << "beatmap: " << o.sound << ": " << warning << "\n";
+    if (draft.candidateBpm.size() == 2)
+        err << "beatmap: " << o.sound << ": two tempo levels fit: " << Bpm(draft.candidateBpm[0])
+            << " bpm and " << Bpm(draft.candidateBpm[1]) << " bpm\n";
+    if (!draft.unsure.empty()) {
+        err << "beatmap: " << o.sound << ": unsure of beat" << (draft.unsure.size() > 1 ? "s" : "");
+        for (int b : draft.unsure)
+            err << " " << b;
+        err << " (confidence below " << analysis::kUnsureBelow
+            << " on a stroke; counted from 0, as beatFrames)\n";
+        if (o.write && !o.keepUnsure)
+            return fail(o.sound + ": the draft is unsure of " +
+                        std::to_string(draft.unsure.size()) +
+                        " beats; nothing written (--keep-unsure writes it)");
+    }
 
     if (o.write) {
         const std::vector<int64_t> notes = NoteFrames(draft);

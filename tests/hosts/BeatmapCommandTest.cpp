@@ -2,6 +2,7 @@
 // it printed), and the inputs it refuses without writing anything.
 
 #include "hosts/orvex-host/BeatmapCommand.h"
+#include "hosts/orvex-host/BeatMapReadBack.h"
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/JsonFields.h"
@@ -174,10 +175,10 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
     Sound("theka.wav", testsupport::PlayedTeentaal());
     ThekaSpec shortSpec = testsupport::PlayedTeentaal();
     shortSpec.cycles = 1;
-    shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 300
+    shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 400
     Sound("short.wav", shortSpec);
     ThekaSpec slowSpec = testsupport::PlayedTeentaal();
-    slowSpec.bpm = 20;
+    slowSpec.bpm = 8;
     slowSpec.matras = 4;
     slowSpec.strokesPerMatra = 1;
     slowSpec.ghosts = false;
@@ -198,11 +199,11 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
         {{"missing.wav", "--beats", "16"}, "missing.wav cannot be opened"},
         {{"silence.wav", "--beats", "16"}, "silence.wav: the sound is silent"},
         {{"short.wav", "--beats", "16"},
-         "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 300 "
+         "short.wav: the sound is shorter than one cycle of 16 beats at any tempo up to 400 "
          "beats per minute"},
         {{"slow.wav", "--beats", "4"},
-         "slow.wav: the tempo found, 20.0 beats per minute, is "
-         "outside 30 to 300"},
+         "slow.wav: the tempo found, 8.0 beats per minute, is "
+         "outside 10 to 400"},
         {{"theka.wav", "--beats", "0"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "255"}, "--beats must be between 1 and 254"},
         {{"theka.wav", "--beats", "16", "--cycles", "32"},
@@ -221,6 +222,125 @@ TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(run.err, "beatmap: " + message + "\n");
         EXPECT_EQ(Files(), before) << c.message;
     }
+}
+
+// The demo library's own sounds, its unsteady hand and its MP3 among them, drafted without
+// --cycles, by --beats or by --tala: each beat against the map the library made with them.
+TEST_F(BeatmapCommandTest, TheDemoLibrarysSoundsAreDraftedWithoutCycles) {
+    const struct {
+        const char* sound;
+        const char* tala;
+        const char* beats;
+    } demos[] = {
+        {"teentaal.wav", "teentaal", "16"}, {"teentaal-uneven.wav", "teentaal", "16"},
+        {"jhaptaal.wav", "jhaptaal", "10"}, {"rupak.wav", "rupak", "7"},
+        {"ektaal.wav", "ektaal", "12"},     {"keherwa.mp3", "keherwa", "8"},
+    };
+    for (const auto& demo : demos) {
+        const std::string sound = std::string(ORVEX_DEMO_DIR) + "/" + demo.sound;
+        const std::string xpp = sound.substr(0, sound.size() - 3) + "xpp";
+        const std::string bytes = testsupport::ReadFile(xpp);
+        const auto truth = host::ReadBeatMapAsControl(
+            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        ASSERT_TRUE(truth) << xpp;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{sound, "--beats", demo.beats},
+              std::vector<std::string>{sound, "--tala", demo.tala}}) {
+            const Outcome run = Beatmap(args);
+            ASSERT_EQ(run.status, 0) << demo.sound << " " << args[1] << ": " << run.err;
+            EXPECT_EQ(run.err, "") << demo.sound;
+            const std::vector<double> beats = testsupport::JsonNumbers(run.out, "beatFrames");
+            const double frames = std::stod(testsupport::JsonScalar(run.out, "frames"));
+            ASSERT_EQ(beats.size() + 1, truth->size()) << demo.sound;
+            for (size_t b = 1; b < beats.size(); ++b) {
+                const double e = (beats[b] - double((*truth)[b]) * frames) / 44100;
+                EXPECT_GE(e, -0.010) << demo.sound << " beat " << b;
+                EXPECT_LE(e, 0.001) << demo.sound << " beat " << b;
+            }
+        }
+    }
+}
+
+TEST_F(BeatmapCommandTest, TheTalaGivesTheBeats) {
+    Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string theka = dir.File("theka.wav");
+    const Outcome named = Beatmap({theka, "--tala", "Teentaal"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(testsupport::JsonScalar(named.out, "beats"), "16");
+    const Outcome both = Beatmap({theka, "--beats", "16", "--tala", "teentaal"});
+    EXPECT_EQ(both.status, 0) << both.err;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{theka, "--beats", "12", "--tala", "teentaal"}, "teentaal has 16 beats, not 12"},
+        {{theka, "--tala", "nonesuch"}, "--tala needs the name of a tala the host knows"},
+        {{theka, "--tala"}, "--tala needs the name of a tala the host knows"},
+    };
+    for (const auto& c : refused) {
+        const Outcome run = Beatmap(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(BeatmapCommandTest, TwoTempoLevelsThatFitAreBothNamed) {
+    // Half-matra strokes somewhat lighter than the matras: matras or subdivisions, both making
+    // whole cycles.
+    ThekaSpec spec = testsupport::PlayedTeentaal();
+    spec.bpm = 60;
+    spec.ghosts = false;
+    spec.rests = {};
+    spec.betweenLevel = 0.5;
+    Sound("theka.wav", spec);
+    const Outcome run = Beatmap({dir.File("theka.wav"), "--beats", "16"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<double> candidates = testsupport::JsonNumbers(run.out, "candidates");
+    ASSERT_EQ(candidates.size(), 2u) << run.out;
+    EXPECT_NE(run.err.find("two tempo levels fit: "), std::string::npos) << run.err;
+    std::ostringstream expected;
+    expected.precision(1);
+    expected << std::fixed << "two tempo levels fit: " << candidates[0] << " bpm and "
+             << candidates[1] << " bpm\n";
+    EXPECT_NE(run.err.find(expected.str()), std::string::npos) << run.err;
+    EXPECT_NEAR(std::max(candidates[0], candidates[1]) / std::min(candidates[0], candidates[1]), 2,
+                0.05);
+    // The cycles given settle it.
+    const Outcome settled = Beatmap({dir.File("theka.wav"), "--beats", "16", "--cycles", "2"});
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    EXPECT_EQ(settled.err, "");
+    EXPECT_NEAR(std::stod(testsupport::JsonScalar(settled.out, "bpm")), 60, 1);
+}
+
+// Two cycles at 60 a minute, then two at 75: a draft with beats it is unsure of is not written
+// unless --keep-unsure says so; --force alone does not.
+TEST_F(BeatmapCommandTest, ADraftWithUnsureBeatsIsWrittenOnlyWhenKept) {
+    const std::vector<float> samples = testsupport::TempoJump();
+    const std::string sound = dir.File("jump.wav");
+    testsupport::WriteWav(sound, {44100, 2}, testsupport::ToPcm16(samples, 2));
+    const std::set<std::string> before = Files();
+
+    const Outcome refused = Beatmap({sound, "--beats", "8", "--write", "--force"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Files(), before);
+    const Outcome drafted = Beatmap({sound, "--beats", "8"});
+    ASSERT_EQ(drafted.status, 0) << drafted.err;
+    const std::vector<double> unsure = testsupport::JsonNumbers(drafted.out, "unsure");
+    ASSERT_FALSE(unsure.empty());
+    std::string named = "unsure of beats";
+    for (double b : unsure)
+        named += " " + std::to_string(int(b));
+    EXPECT_NE(drafted.err.find(named), std::string::npos) << drafted.err;
+    EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing written (--keep-unsure writes it)"), std::string::npos)
+        << refused.err;
+
+    const Outcome kept = Beatmap({sound, "--beats", "8", "--write", "--keep-unsure"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(fs::exists(dir.File("jump.xpp")));
 }
 
 TEST_F(BeatmapCommandTest, UsageErrors) {

@@ -1,6 +1,7 @@
 #include "tests/support/ThekaRecording.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr double kSamLevel = 1.0;
 constexpr double kMatraLevel = 0.75;
 constexpr double kMatraLevelSpread = 0.15;
+constexpr double kLightLevel = 0.55;
 constexpr double kGhostLevel = 0.12;
 constexpr double kGhostAt = 0.75;
 constexpr double kGhostChance = 0.5;
@@ -23,6 +25,53 @@ double Uniform(std::mt19937& random) {
 Bol MatraBol(int matra) {
     constexpr Bol kCycle[] = {Bol::Dhin, Bol::Na, Bol::Tin, Bol::Dhin, Bol::Na, Bol::Dha};
     return kCycle[size_t(matra) % std::size(kCycle)];
+}
+
+// The hits a kit plays a bol with: dha and dhin are both hands, the light stroke and the bass
+// together, as on the tabla.
+std::vector<const RecordedHit*> HitsOf(const HitKit& kit, Bol bol) {
+    switch (bol) {
+    case Bol::Dha:
+    case Bol::Dhin:
+        return {&kit.tone, &kit.bass};
+    case Bol::Ge:
+        return {&kit.bass};
+    case Bol::Na:
+    case Bol::Tin:
+        return {&kit.tone};
+    case Bol::Ke:
+        return {&kit.slap};
+    }
+    return {&kit.tone};
+}
+
+// Where the first of a bol's hits becomes audible, from where they are placed.
+int64_t FirstAudible(const HitKit& kit, Bol bol) {
+    int64_t first = INT64_MAX;
+    for (const RecordedHit* hit : HitsOf(kit, bol))
+        first = std::min(first, hit->firstSample);
+    return first;
+}
+
+constexpr double kHitLevel = 0.5;
+constexpr double kBellLevel = 0.4;
+
+std::vector<float> PlayHits(const std::vector<TablaStroke>& strokes, const HitKit& kit,
+                            int64_t frames) {
+    std::vector<float> out(size_t(frames), 0.0f);
+    auto add = [&](const RecordedHit& hit, int64_t at, double level) {
+        for (size_t n = 0; n < hit.samples.size() && at + int64_t(n) < frames; ++n)
+            out[size_t(at) + n] += float(level * hit.samples[n]);
+    };
+    for (const TablaStroke& s : strokes) {
+        for (const RecordedHit* hit : HitsOf(kit, s.bol))
+            add(*hit, s.frame, kHitLevel * s.amplitude);
+        if (s.amplitude >= 1.0) // sam
+            add(kit.bell, s.frame, kBellLevel);
+    }
+    for (float& x : out)
+        x = std::clamp(x, -1.0f, 1.0f);
+    return out;
 }
 
 } // namespace
@@ -52,18 +101,32 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     auto spread = [&] { return (2 * Uniform(random) - 1) * spec.spreadMs / 1000.0; };
     auto strokeFrame = [&](double time) { return std::llround(std::max(0.0, time) * spec.rate); };
     for (int k = 0; k < allMatras; ++k) {
-        const int matra = k % spec.matras;
+        const int matra = (k + spec.startMatra) % spec.matras;
         const double start = matraTimes[size_t(k)];
         const bool rest =
             std::find(spec.rests.begin(), spec.rests.end(), matra) != spec.rests.end();
         double attack = -1;
         if (!rest) {
+            const bool withBass = !spec.bass.empty() && spec.bass[size_t(matra)];
+            const double base = spec.bass.empty() || withBass ? kMatraLevel : kLightLevel;
             const double level =
-                matra == 0 ? kSamLevel : kMatraLevel + kMatraLevelSpread * Uniform(random);
+                matra == 0 ? kSamLevel : base + kMatraLevelSpread * Uniform(random);
+            // Sam is struck with the bass unless the tala's sam is light (rupak's falls on
+            // its khali).
+            const Bol bol = spec.bass.empty() ? (matra == 0 ? Bol::Dha : MatraBol(matra))
+                            : withBass        ? (matra == 0 ? Bol::Dha : Bol::Dhin)
+                                              : Bol::Tin;
             const int64_t frame = strokeFrame(start + spread());
-            r.strokes.push_back({frame, level, matra == 0 ? Bol::Dha : MatraBol(matra)});
-            if (frame < frames)
-                attack = double(frame) / spec.rate;
+            r.strokes.push_back({frame, level, bol});
+            // With a kit, where the hit starts to sound: the bell's with sam, if earlier.
+            int64_t audible = 0;
+            if (spec.kit) {
+                audible = FirstAudible(*spec.kit, bol);
+                if (level >= 1.0)
+                    audible = std::min(audible, spec.kit->bell.firstSample);
+            }
+            if (frame + audible < frames)
+                attack = double(frame + audible) / spec.rate;
         }
         if (k <= loopMatras) {
             r.beatSeconds.push_back(start);
@@ -86,7 +149,8 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     std::erase_if(r.strokes, [&](const TablaStroke& s) { return s.frame >= frames; });
     std::sort(r.strokes.begin(), r.strokes.end(),
               [](const TablaStroke& a, const TablaStroke& b) { return a.frame < b.frame; });
-    r.samples = SynthesizeStrokes(r.strokes, spec.rate, frames);
+    r.samples = spec.kit ? PlayHits(r.strokes, *spec.kit, frames)
+                         : SynthesizeStrokes(r.strokes, spec.rate, frames);
     return r;
 }
 
@@ -98,6 +162,21 @@ ThekaSpec PlayedTeentaal() {
     spec.spreadMs = 10;
     spec.driftFraction = 0.02;
     return spec;
+}
+
+std::vector<float> TempoJump() {
+    ThekaSpec slow;
+    slow.bpm = 60;
+    slow.matras = 8;
+    slow.cycles = 2;
+    slow.strokesPerMatra = 2;
+    ThekaSpec fast = slow;
+    fast.bpm = 75;
+    fast.seed = 2;
+    std::vector<float> samples = MakeTheka(slow).samples;
+    const std::vector<float> rest = MakeTheka(fast).samples;
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    return samples;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 // at a tempo, with strokes between the matras, rests, a spread of every stroke's timing and a
 // slow drift of the tempo. The recording ends where the next cycle would begin.
 
+#include "tests/support/RecordedHits.h"
 #include "tests/support/TablaStrokes.h"
 
 #include <cstdint>
@@ -24,6 +25,11 @@ struct ThekaSpec {
     bool ghosts = false;
     // Matras of the cycle (0 = the first) that have no stroke of their own.
     std::vector<int> rests;
+    // Which matras of the cycle the theka strikes with the bass (dha, dhin); the others get a
+    // lighter stroke without it (tin, ta). Empty: every matra alike.
+    std::vector<bool> bass;
+    // The matra of the cycle the recording begins on (0: sam).
+    int startMatra = 0;
     // Every stroke is moved by up to this much, either way (the first never before the start).
     double spreadMs = 0;
     // The tempo glides from (1 - drift) to (1 + drift) times `bpm` over the recording.
@@ -32,6 +38,9 @@ struct ThekaSpec {
     double leadInMs = 0;
     double extraMatras = 0;
     uint32_t seed = 1;
+    // Real recorded hits to play the strokes with, instead of synthesised ones (the rate must
+    // be theirs); a stroke's attack is then where its hit becomes audible.
+    const HitKit* kit = nullptr;
 };
 
 struct ThekaRecording {
@@ -50,5 +59,8 @@ ThekaRecording MakeTheka(const ThekaSpec& spec);
 // Two cycles of 16 at 120 a minute as a hand plays them: half-matra strokes, ghost strokes, a
 // rest on matra 6, ±10 ms spread and a 2 % drift.
 ThekaSpec PlayedTeentaal();
+
+// Two cycles of 8 matras at 60 a minute, then two at 75, mono at 44100 Hz: no one tempo holds.
+std::vector<float> TempoJump();
 
 } // namespace testsupport

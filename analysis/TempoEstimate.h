@@ -3,13 +3,13 @@
 // The pulse of a recording: the shortest interval at which its strokes, weighted by their
 // strength, clearly repeat. Which level of the pulse is the beat is decided afterwards.
 
-#include "hosts/orvex-host/StrokeOnsets.h"
+#include "analysis/StrokeOnsets.h"
 
 #include <vector>
 
-namespace host {
+namespace analysis {
 
-// The pulse period in seconds, between 0.1 s and 4 s; 0 when the strokes do not repeat.
+// The pulse period in seconds, between 0.06 s and 8 s; 0 when the strokes do not repeat.
 double EstimatePulsePeriod(const std::vector<StrokeOnset>& onsets, uint32_t rate);
 
-} // namespace host
+} // namespace analysis

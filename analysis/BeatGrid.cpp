@@ -1,14 +1,19 @@
-#include "hosts/orvex-host/BeatGrid.h"
+#include "analysis/BeatGrid.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
-constexpr double kToleranceShare = 0.2; // of the period
-constexpr double kMaxTolerance = 0.045;
+// How far a beat's stroke may lie from where the tempo puts it: a hand's spread of some tens
+// of ms, and at slow tempi a share of the beat, since a drift of a few per cent moves a long
+// beat by more than a hand's spread before the tracker has followed it; never so far that the
+// strokes between the beats come within reach.
+constexpr double kToleranceShare = 0.2; // of the period, at most
+constexpr double kHandTolerance = 0.045;
+constexpr double kSlowToleranceShare = 0.08;
 // The phase is folded over this many beats from the first stroke.
 constexpr int kFoldBeats = 8;
 constexpr double kFirstPhaseShare = 0.7;
@@ -159,7 +164,8 @@ std::vector<double> OnsetSeconds(const std::vector<StrokeOnset>& onsets, uint32_
 }
 
 double StrokeTolerance(double period) {
-    return std::min(kToleranceShare * period, kMaxTolerance);
+    return std::min(kToleranceShare * period,
+                    std::max(kHandTolerance, kSlowToleranceShare * period));
 }
 
 int StrokeNear(const std::vector<double>& seconds, const std::vector<StrokeOnset>& onsets,
@@ -258,4 +264,4 @@ void AnchorBeat(BeatGrid& grid, const std::vector<double>& seconds, int beat, do
             grid.times[k] = FitTime(anchors, int(k), grid.period);
 }
 
-} // namespace host
+} // namespace analysis

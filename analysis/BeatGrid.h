@@ -3,11 +3,11 @@
 // A grid of beats through a recording's strokes at a given period, following a tempo that
 // drifts slowly: where each beat falls by the tempo, and which stroke (if any) is its own.
 
-#include "hosts/orvex-host/StrokeOnsets.h"
+#include "analysis/StrokeOnsets.h"
 
 #include <vector>
 
-namespace host {
+namespace analysis {
 
 struct BeatGrid {
     double period = 0;         // the period the grid was tracked at, seconds
@@ -41,4 +41,4 @@ BeatGrid TrackBeats(const std::vector<double>& seconds, const std::vector<Stroke
 // stroke are placed again with it among the strokes.
 void AnchorBeat(BeatGrid& grid, const std::vector<double>& seconds, int beat, double time);
 
-} // namespace host
+} // namespace analysis

@@ -1,14 +1,16 @@
-#include "hosts/orvex-host/TempoEstimate.h"
+#include "analysis/TempoEstimate.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace analysis {
 
 namespace {
 
-constexpr double kMinLag = 0.1;
-constexpr double kMaxLag = 4.0;
+// From the halves of the fastest beat drafted to past the slowest, so that a recording
+// slower still is refused for its tempo.
+constexpr double kMinLag = 0.06;
+constexpr double kMaxLag = 8.0;
 constexpr double kBinSeconds = 0.001;
 // Spread of one interval: the timing of two hand-played strokes differs by tens of ms.
 constexpr double kKernelSigma = 0.008;
@@ -70,4 +72,4 @@ double EstimatePulsePeriod(const std::vector<StrokeOnset>& onsets, uint32_t rate
     return 0;
 }
 
-} // namespace host
+} // namespace analysis

@@ -1,0 +1,129 @@
+#include "hosts/orvex-host/StreamedStrokes.h"
+
+#include "platform/audio/bass.h"
+
+#include <sndfile.h>
+
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int kNoOutputDevice = 0;
+constexpr DWORD kLibraryRate = 44100;
+constexpr DWORD kReadFrames = 1 << 16;
+constexpr DWORD kReadFailed = 0xFFFFFFFF;
+constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// The library is process-wide: it is shut down only by the one who started it.
+class LibraryStarted {
+public:
+    LibraryStarted() : owned_(BASS_Init(kNoOutputDevice, kLibraryRate, 0, nullptr, nullptr) != 0) {
+        ready_ = owned_ || BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
+    }
+    ~LibraryStarted() {
+        if (owned_)
+            BASS_Free();
+    }
+    LibraryStarted(const LibraryStarted&) = delete;
+    LibraryStarted& operator=(const LibraryStarted&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    bool owned_;
+    bool ready_ = false;
+};
+
+std::string OpenError(int code) {
+    switch (code) {
+    case BASS_ERROR_FILEOPEN:
+        return "cannot be opened";
+    default:
+        return "is not a sound file";
+    }
+}
+
+// The strokes of a file libsndfile reads without decoding a lossy code, at the rate the engine
+// found; nothing when it does not.
+std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path, DWORD rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return std::nullopt;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int minor = info.format & SF_FORMAT_SUBMASK;
+    if (major == SF_FORMAT_MPEG || minor == SF_FORMAT_MPEG_LAYER_III || info.channels <= 0 ||
+        DWORD(info.samplerate) != rate) {
+        sf_close(file);
+        return std::nullopt;
+    }
+    const auto channels = size_t(info.channels);
+    analysis::StrokeOnsetFinder finder(rate);
+    std::vector<float> block(size_t(kReadFrames) * channels);
+    std::vector<float> mono(kReadFrames);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, block.data(), kReadFrames);
+        if (got <= 0)
+            break;
+        for (size_t f = 0; f < size_t(got); ++f) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c)
+                sum += block[f * channels + c];
+            mono[f] = sum / float(channels);
+        }
+        finder.Feed({mono.data(), size_t(got)});
+    }
+    sf_close(file);
+    return finder.Finish();
+}
+
+} // namespace
+
+std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string& path,
+                                                               std::string& error) {
+    LibraryStarted library;
+    if (!library.Ready()) {
+        error = "the audio library could not be started";
+        return std::nullopt;
+    }
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+    if (stream == 0) {
+        error = OpenError(BASS_ErrorGetCode());
+        return std::nullopt;
+    }
+    BASS_CHANNELINFO info{};
+    if (!BASS_ChannelGetInfo(stream, &info) || info.chans == 0 || info.freq == 0) {
+        BASS_StreamFree(stream);
+        error = OpenError(BASS_ERROR_FORMAT);
+        return std::nullopt;
+    }
+    // A file that libsndfile reads as it lies on disk is read through it block by block: the
+    // engine would hold the whole sound. Coded sounds (MP3) are decoded as a load decodes them.
+    if (auto streamed = ReadBySndfile(path, info.freq)) {
+        BASS_StreamFree(stream);
+        return streamed;
+    }
+    const DWORD channels = info.chans;
+    analysis::StrokeOnsetFinder finder(info.freq);
+    std::vector<int16_t> block(size_t(kReadFrames) * channels);
+    std::vector<float> mono(kReadFrames);
+    for (;;) {
+        const DWORD got =
+            BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * sizeof(int16_t)));
+        if (got == kReadFailed || got == 0)
+            break;
+        const size_t frames = got / (sizeof(int16_t) * channels);
+        for (size_t f = 0; f < frames; ++f) {
+            int32_t sum = 0;
+            for (DWORD c = 0; c < channels; ++c)
+                sum += block[f * channels + c];
+            mono[f] = float(sum) * kSampleScale / float(channels);
+        }
+        finder.Feed({mono.data(), frames});
+    }
+    BASS_StreamFree(stream);
+    return finder.Finish();
+}
+
+} // namespace host

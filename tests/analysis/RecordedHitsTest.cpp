@@ -1,0 +1,128 @@
+// Drafting recordings made of real recorded hits (hand drums, a cajon and bongos, a drum kit,
+// bells) placed on the thekas of four talas, with a hand's timing, a slow drift, accents, rests,
+// strokes filling the slow matras and the hits' own tails ringing into each other.
+
+#include "tests/support/RecordedHits.h"
+#include "analysis/BeatmapDraft.h"
+#include "tests/support/ThekaRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using analysis::BeatmapDraft;
+using analysis::DraftBeatmap;
+using testsupport::ThekaRecording;
+using testsupport::ThekaSpec;
+
+constexpr double kEarliest = -0.010;
+constexpr double kLatest = 0.001;
+// A rest lies where the tempo puts it, within this share of a beat.
+constexpr double kRestShare = 0.125;
+constexpr double kInsideShare = 0.99;
+
+struct Tala {
+    const char* name;
+    std::vector<bool> bass; // the matras struck with the bass
+    std::vector<int> rests;
+};
+
+const Tala kTalas[] = {
+    {"teentaal",
+     {true, true, true, true, true, true, true, true, true, false, false, false, false, true, true,
+      true},
+     {6}},
+    {"jhaptaal", {true, false, true, true, false, false, false, true, true, false}, {}},
+    {"rupak", {false, false, false, true, false, true, false}, {4}},
+    {"ektaal",
+     {true, true, true, false, false, false, false, false, true, false, true, false},
+     {7}},
+};
+
+// The beats on strokes inside the window, out of all of them, and those after their strokes;
+// the rests too far from the tempo.
+struct Placement {
+    int onStrokes = 0;
+    int inside = 0;
+    std::string faults;
+};
+
+Placement Place(const BeatmapDraft& d, const ThekaRecording& r) {
+    Placement p;
+    const double restError = kRestShare * 60 / d.bpm;
+    for (size_t b = 1; b < d.beatFrames.size(); ++b) {
+        const double at = double(d.beatFrames[b]) / d.rate;
+        const double attack = r.attackSeconds[b];
+        if (attack < 0) {
+            if (std::abs(at - r.beatSeconds[b]) > restError)
+                p.faults += "rest " + std::to_string(b) + " " +
+                            std::to_string((at - r.beatSeconds[b]) * 1000) + " ms\n";
+            continue;
+        }
+        ++p.onStrokes;
+        const double e = at - attack;
+        if (e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
+            ++p.inside;
+        if (e > kLatest + 1e-9)
+            p.faults += "beat " + std::to_string(b) + " " + std::to_string(e * 1000) +
+                        " ms after its stroke\n";
+    }
+    return p;
+}
+
+// Given the beats and the cycles, as a teacher who knows the recording gives them.
+TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
+    const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
+    int played = 0;
+    for (const std::string& kitName : testsupport::HitKitNames()) {
+        const auto kit = testsupport::LoadHitKit(kitName);
+        if (!kit)
+            GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
+                         << "; scripts/install-deps installs them";
+        for (size_t t = 0; t < std::size(kTempos); ++t) {
+            for (double drift : {0.0, 0.02, -0.02}) {
+                const Tala& tala = kTalas[(t + played) % std::size(kTalas)];
+                ++played;
+                const double bpm = kTempos[t];
+                const int matras = int(tala.bass.size());
+                ThekaSpec spec;
+                spec.bpm = bpm;
+                spec.matras = matras;
+                spec.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / matras)), 1, 4);
+                spec.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
+                spec.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
+                spec.ghosts = bpm >= 60 && bpm <= 160;
+                spec.rests = tala.rests;
+                spec.bass = tala.bass;
+                spec.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
+                spec.driftFraction = drift;
+                spec.seed = uint32_t(played);
+                spec.kit = &*kit;
+                const ThekaRecording r = testsupport::MakeTheka(spec);
+                const std::string name = kitName + ", " + tala.name + " at " +
+                                         std::to_string(int(bpm)) + " bpm, drift " +
+                                         std::to_string(drift);
+
+                const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                                  {matras, spec.cycles, {}});
+                EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
+                if (!outcome.draft)
+                    continue;
+                const BeatmapDraft& d = *outcome.draft;
+                EXPECT_EQ(d.cycles, spec.cycles) << name;
+                EXPECT_NEAR(d.bpm, bpm, 0.01 * bpm) << name;
+                if (d.cycles != spec.cycles)
+                    continue;
+                const Placement p = Place(d, r);
+                EXPECT_EQ(p.faults, "") << name;
+                EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
+                    << name << ": " << p.inside << " of " << p.onStrokes;
+            }
+        }
+    }
+}
+
+} // namespace
