@@ -189,7 +189,13 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
         std::string error;
         ResolvePracticeOptions(options_, error);
     }
+    // The cycle's settings clear the start point, as a change of them should; setting them
+    // again for a load is no change, and the load must see the start point chosen.
+    COrvexCtrl* record = MutableRecordOf(control);
+    const float start = record ? record->StartFraction : 0.0f;
     ApplyCycle(control, options_);
+    if (record)
+        record->StartFraction = start;
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
     const auto loaded = control.CallMethod(
