@@ -41,24 +41,35 @@ std::vector<std::string> StatusLines(const PracticeStatus& s) {
                                                std::to_string(s.tala->beats) + " (" +
                                                VibhagText(*s.tala) + ")"
                                          : ""));
-    const double tempo = TempoOfSpeed(s.speed);
-    lines.push_back("tempo " + Fixed(tempo, 0) + " %   " + Fixed(s.recordedBpm * tempo / 100.0, 1) +
-                    " bpm   " + std::to_string(s.beats) + " beats x " + std::to_string(s.loops));
+    const std::string cycle =
+        "   " + std::to_string(s.beats) + " beats x " + std::to_string(s.loops);
+    if (s.beatMap) {
+        const double tempo = TempoOfSpeed(s.speed);
+        lines.push_back("tempo " + Fixed(tempo, 0) + " %   " +
+                        Fixed(s.recordedBpm * tempo / 100.0, 1) + " bpm" +
+                        (s.capTempo ? "   capped at " + Fixed(*s.capTempo, 0) + " %" : "") + cycle);
+    } else {
+        lines.push_back("tempo 100 % (its own: no beat map)" + cycle);
+    }
     std::string beat = s.playing ? "playing" : "stopped (Space plays)";
     if (s.matra > 0) {
         beat += "   matra " + std::to_string(s.matra);
-        if (talaCycle && s.matra <= s.tala->beats) {
+        if (const std::string bol = HeardBol(s); !bol.empty()) {
             const MatraPlace place = PlaceOfMatra(*s.tala, s.matra);
-            beat += " " + std::string(s.tala->bols[size_t(s.matra - 1)]) + " [" +
-                    std::string(s.tala->vibhags[size_t(place.vibhag)].mark) + "]";
+            beat +=
+                " " + bol + " [" + std::string(s.tala->vibhags[size_t(place.vibhag)].mark) + "]";
         }
         beat += "   cycle " + std::to_string(s.cycle + 1);
     }
     lines.push_back(beat);
     std::string key = "key " + CentsText(s.keyCents) + " cents";
+    if (s.volume >= 0)
+        key += "   volume " + std::to_string(s.volume);
     if (s.rampTempo)
         key += "   ramp " + Fixed(*s.rampTempo, 0) + " %";
     lines.push_back(key);
+    if (!s.beatMap)
+        lines.push_back(BeatmapAdvice(s.sound, s.beats));
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/WindowHost.h"
 
 #include "hosts/orvex-host/ControlSource.h"
+#include "hosts/orvex-host/HeardStep.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
@@ -41,7 +42,10 @@ constexpr int kMinCycleHeight = 16;
 constexpr int kPageWidth = 360;
 constexpr int kPageLineHeight = 22;
 
-constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
+constexpr const char* kUsage =
+    "usage: orvex-host play SOUND [options]\n"
+    "  --print-status   one line of the status on standard output at each beat heard\n"
+    "  --or-demo        without a SOUND, the installed demo library's teentaal\n";
 
 // A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
 // itself is handled on the host's thread between other events.
@@ -135,11 +139,20 @@ public:
     bool heard = false; // a beat came since the window last looked
 };
 
+// What the window shows of the tempo: what the step being heard plays at. A new tempo is shown
+// from the beat it is first heard on.
+struct ShownTempo {
+    float speed = 1.0f;
+    std::optional<double> ramp;
+};
+
 class PracticeWindow {
 public:
-    PracticeWindow(PracticeOptions options, bool talaGiven, std::ostream& out, std::ostream& err)
-        : options_(std::move(options)), talaGiven_(talaGiven), out_(out), err_(err),
-          sound_(options_.sound), speed_(options_.speed), key_(options_.keyCents.value_or(0)) {}
+    PracticeWindow(PracticeOptions options, bool talaGiven, bool printStatus, std::string note,
+                   std::ostream& out, std::ostream& err)
+        : options_(std::move(options)), talaGiven_(talaGiven), printStatus_(printStatus),
+          note_(std::move(note)), out_(out), err_(err), sound_(options_.sound),
+          speed_(options_.speed), key_(options_.keyCents.value_or(0)), shown_{speed_, {}} {}
 
     int Run();
 
@@ -151,6 +164,10 @@ private:
     void SetSpeed(float speed);
     void SetKey(int cents);
     void FollowBeat();
+    void FollowRamp();
+    void ShowTempoFromNextBeat();
+    bool HasBeatMap();
+    PracticeStatus Status();
     void Paint();
     void ShowPropertyPage();
     double Phase();
@@ -158,6 +175,8 @@ private:
 
     PracticeOptions options_;
     bool talaGiven_; // --tala holds for every sound; else each sound's name says
+    bool printStatus_;
+    std::string note_; // said in the status area, under the rest
     std::ostream& out_;
     std::ostream& err_;
     std::string sound_;
@@ -178,6 +197,9 @@ private:
     long rampedFor_ = 0;
     std::optional<double> rampTempo_;
     bool announceRamp_ = false;
+
+    ShownTempo shown_;
+    std::optional<ShownTempo> pending_; // shown once the next beat is heard
 };
 
 bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
@@ -203,6 +225,12 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     if (!loaded.Ok() || loaded.value.GetShort() != 0)
         return false;
     sound_ = sound;
+    // The load starts its steps at the tempo chosen.
+    shown_ = {speed_, rampTempo_};
+    pending_.reset();
+    if (!HasBeatMap())
+        Say(sound + " has no beat map: it plays at its own tempo; " +
+            BeatmapAdvice(sound, CycleBeats(options_)).substr(std::string("no beat map: ").size()));
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -218,11 +246,11 @@ bool PracticeWindow::Start() {
         if (COrvexCtrl* record = MutableRecordOf(control))
             record->StartFraction = *options_.start;
     }
-    if (!Load(sound_, false))
-        return false;
     startTempo_ = TempoOfSpeed(speed_);
     if (options_.ramp)
         rampTempo_ = startTempo_;
+    if (!Load(sound_, false))
+        return false;
     // Space starts it: the student settles before the tabla does.
     return true;
 }
@@ -244,12 +272,31 @@ void PracticeWindow::TogglePlay() {
     Say(playing_ ? "playing" : "stopped");
 }
 
+bool PracticeWindow::HasBeatMap() {
+    const COrvexCtrl* record = RecordOf(*control_.Get());
+    return record == nullptr || record->Tables().bVariable != 0;
+}
+
+// A tempo set now is first heard with the next step; stopped, nothing is heard until Play
+// starts a step at it.
+void PracticeWindow::ShowTempoFromNextBeat() {
+    if (playing_)
+        pending_ = ShownTempo{speed_, rampTempo_};
+    else
+        shown_ = {speed_, rampTempo_};
+}
+
 void PracticeWindow::SetSpeed(float speed) {
     using framework::Variant;
+    if (!HasBeatMap()) {
+        Say("tempo fixed: no beat map");
+        return;
+    }
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
     // The new factor takes effect at the next slice step; propSpeed keeps it across loads.
     control_->PutProperty("propSpeedCurrent", Variant::Float(speed_));
     control_->PutProperty("propSpeed", Variant::Float(speed_));
+    ShowTempoFromNextBeat();
     Say("speed " + SpeedText(speed_));
 }
 
@@ -333,15 +380,25 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
     site_->InvalidateWindow();
 }
 
-// Riyaz: in the last beat of a cycle the next cycle's tempo is set, so that the control starts
-// it with the next step, at sam; it is told when sam is heard.
 void PracticeWindow::FollowBeat() {
     if (!beats_.heard)
         return;
     beats_.heard = false;
     site_->InvalidateWindow();
-    if (!options_.ramp)
-        return;
+    if (pending_) {
+        shown_ = *pending_;
+        pending_.reset();
+    }
+    if (options_.ramp && HasBeatMap())
+        FollowRamp();
+    // What the status area is about to show for this beat.
+    if (printStatus_)
+        Say(StatusReport(Status()));
+}
+
+// Riyaz: in the last beat of a cycle the next cycle's tempo is set, so that the control starts
+// it with the next step, at sam; it is told when sam is heard.
+void PracticeWindow::FollowRamp() {
     if (beats_.matra == 1 && announceRamp_) {
         announceRamp_ = false;
         char text[32];
@@ -360,6 +417,7 @@ void PracticeWindow::FollowBeat() {
     speed_ = SpeedOfTempo(next);
     control_->PutProperty("propSpeedCurrent", framework::Variant::Float(speed_));
     control_->PutProperty("propSpeed", framework::Variant::Float(speed_));
+    ShowTempoFromNextBeat();
     announceRamp_ = true;
 }
 
@@ -372,16 +430,24 @@ void PracticeWindow::Paint() {
     gfx::Surface target(*pixels_);
     const gfx::Rect cycle = site_->GetClientRect();
     control_->Paint(target, cycle);
+    std::vector<std::string> lines = StatusLines(Status());
+    if (!note_.empty())
+        lines.push_back(note_);
+    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, lines);
+    Show(window_, *pixels_);
+}
 
+PracticeStatus PracticeWindow::Status() {
     PracticeStatus status;
     status.sound = std::filesystem::path(sound_).filename().string();
     status.tala = options_.tala;
-    status.speed = speed_;
+    status.speed = shown_.speed;
     status.keyCents = key_;
-    status.rampTempo = rampTempo_;
+    status.rampTempo = shown_.ramp;
     status.playing = playing_;
     status.matra = beats_.matra;
     status.cycle = beats_.cycle;
+    status.volume = control_->CallMethod("GetVolume", {}).value.GetShort();
     if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
         status.beats = record->nLoopCount;
         status.loops = record->nLoops;
@@ -390,9 +456,16 @@ void PracticeWindow::Paint() {
         const double beats =
             double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
         status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
+        const beatmaps::SliceTablesView tables = record->Tables();
+        const TempoHeard tempo = TempoInForce(tables, shown_.speed);
+        status.beatMap = !tempo.ownTempo;
+        status.speed = tempo.speed;
+        if (tempo.cap)
+            status.capTempo = TempoOfSpeed(*tempo.cap);
+        status.heardBeat =
+            RecordingBeatHeard(tables, status.beats, status.loops, status.matra, status.cycle);
     }
-    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, StatusLines(status));
-    Show(window_, *pixels_);
+    return status;
 }
 
 // The control's property page, as a small window of its own that lists what the page holds;
@@ -539,10 +612,34 @@ int PracticeWindow::Run() {
 
 } // namespace
 
+// The installed demo library's teentaal, found from where the program is: beside it in a build
+// tree, else where the package puts it.
+std::string DemoTeentaal() {
+    const std::filesystem::path program =
+        std::filesystem::path(ModuleBesideProgram()).parent_path();
+    for (const char* place : {"demo", "../share/orvex/demo", "../../share/orvex/demo"}) {
+        const std::filesystem::path sound = (program / place / "teentaal.wav").lexically_normal();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(sound, error))
+            return sound.string();
+    }
+    return {};
+}
+
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     PracticeOptions options;
     std::string error;
+    bool printStatus = false;
+    bool orDemo = false;
     for (size_t i = 0; i < args.size() && error.empty(); ++i) {
+        if (args[i] == "--help") {
+            out << kUsage << kPracticeOptionsUsage;
+            return 0;
+        }
+        if (args[i] == "--print-status" || args[i] == "--or-demo") {
+            (args[i] == "--print-status" ? printStatus : orDemo) = true;
+            continue;
+        }
         const OptionResult taken = TakePracticeOption(args, i, options, error);
         if (taken != OptionResult::NotMine)
             continue;
@@ -550,6 +647,17 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             options.sound = args[i];
         else
             error = "unexpected argument " + args[i];
+    }
+    std::string note;
+    if (error.empty() && options.sound.empty() && orDemo) {
+        // Opened from a menu without a file: the demo, and the window says it is the demo.
+        options.sound = DemoTeentaal();
+        if (options.sound.empty()) {
+            err << "orvex-host play: no SOUND given, and the demo library is not installed\n";
+            return kFailed;
+        }
+        note = "no sound was given: this is the demo library's teentaal";
+        out << "no sound given: playing the demo library's teentaal, " << options.sound << "\n";
     }
     if (error.empty() && options.sound.empty())
         error = "no SOUND given";
@@ -560,7 +668,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kUsageError;
     }
     const bool talaGiven = std::find(args.begin(), args.end(), "--tala") != args.end();
-    PracticeWindow window(std::move(options), talaGiven, out, err);
+    PracticeWindow window(std::move(options), talaGiven, printStatus, std::move(note), out, err);
     return window.Run();
 }
 

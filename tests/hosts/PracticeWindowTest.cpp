@@ -157,4 +157,94 @@ TEST_F(PracticeWindowTest, TheSoundStartsAtTheStartPointChosen) {
     }
 }
 
+std::vector<std::string> StatusLinesPrinted(const Session& session) {
+    std::vector<std::string> lines;
+    std::istringstream printed(session.out);
+    for (std::string line; std::getline(printed, line);)
+        if (line.rfind("matra ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The line printed for matra `matra`, the first from `from` on; "" when there is none.
+std::string LineOfMatra(const std::vector<std::string>& lines, int matra, size_t from = 0) {
+    const std::string lead = "matra " + std::to_string(matra) + " ";
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind(lead, 0) == 0)
+            return lines[i];
+    return {};
+}
+
+// The status names the bol of the slice heard: the variation plays slices 0 3 1 2 at matras
+// 5 to 8, dha dha dhin dhin, where the theka has dha dhin dhin dha.
+TEST_F(PracticeWindowTest, TheStatusNamesTheBolOfTheSliceHeard) {
+    const Session session = Play({std::string(ORVEX_DEMO_DIR) + "/teentaal-variation.wav",
+                                  "--print-status", "--speed", "0.5"},
+                                 {{0, Key(SDLK_SPACE)}, {3200, Key(SDLK_SPACE)}});
+    ASSERT_EQ(session.status, 0) << session.err;
+    const std::vector<std::string> lines = StatusLinesPrinted(session);
+    const char* const bols[] = {"dha", "dha", "dhin", "dhin"};
+    for (int matra = 5; matra <= 8; ++matra) {
+        const std::string line = LineOfMatra(lines, matra);
+        EXPECT_EQ(line.substr(0, line.find(" bpm ")),
+                  "matra " + std::to_string(matra) + " bol " + bols[matra - 5] + " tempo 200.0 %")
+            << session.out;
+    }
+}
+
+// Past the slice order's cap the tempo heard is shown, with the cap.
+TEST_F(PracticeWindowTest, PastTheCapTheTempoHeardIsShownAndSaidToBeCapped) {
+    const Session session = Play({std::string(ORVEX_DEMO_DIR) + "/teentaal-variation.wav",
+                                  "--print-status", "--speed", "2.05"},
+                                 {{0, Key(SDLK_SPACE)}, {400, Key(SDLK_SPACE)}});
+    ASSERT_EQ(session.status, 0) << session.err;
+    EXPECT_EQ(LineOfMatra(StatusLinesPrinted(session), 1),
+              "matra 1 bol dha tempo 50.0 % bpm 40.0 key 0 capped")
+        << session.out;
+}
+
+// A sound without a beat map plays at its own tempo: the window says so, the tempo keys say
+// they cannot change it, and the status shows no tempo that is not heard.
+TEST_F(PracticeWindowTest, ASoundWithoutABeatMapIsSaidToPlayAtItsOwnTempo) {
+    const std::string sound = dir_.File("own.wav");
+    testsupport::WriteWav(sound, {}, testsupport::Sine(kRate, 2, kRate, 220.0, 8000.0));
+    const Session session =
+        Play({sound, "--print-status"},
+             {{0, Key(SDLK_SPACE)}, {100, Key(SDLK_DOWN)}, {100, Key(SDLK_UP)}});
+    ASSERT_EQ(session.status, 0) << session.err;
+    EXPECT_TRUE(Printed(session, sound +
+                                     " has no beat map: it plays at its own tempo; orvex-host "
+                                     "beatmap " +
+                                     sound + " --beats N drafts one"))
+        << session.out;
+    EXPECT_TRUE(Printed(session, "tempo fixed: no beat map")) << session.out;
+    EXPECT_FALSE(Printed(session, "speed 1.05")) << session.out;
+    const std::vector<std::string> lines = StatusLinesPrinted(session);
+    ASSERT_FALSE(lines.empty()) << session.out;
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find(" bol - tempo 100.0 % bpm 0.0 key 0 no beat map"), std::string::npos)
+            << line;
+}
+
+// The ramp's new tempo is shown from the beat it is heard on, sam, not from the beat before,
+// when the host sets it.
+TEST_F(PracticeWindowTest, TheRampsNewTempoIsShownFromSam) {
+    constexpr int kBeats = 4;
+    const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kRate / 4);
+    const Session session = Play(
+        {sound, "--beats", std::to_string(kBeats), "--ramp", "10/1", "--print-status", "--exact"},
+        {{0, Key(SDLK_SPACE)}, {1500, Key(SDLK_SPACE)}});
+    ASSERT_EQ(session.status, 0) << session.err;
+    const std::vector<std::string> lines = StatusLinesPrinted(session);
+    size_t last = 0;
+    while (last < lines.size() && lines[last].rfind("matra 4 ", 0) != 0)
+        ++last;
+    ASSERT_LT(last + 1, lines.size()) << session.out;
+    EXPECT_EQ(lines[last].substr(0, lines[last].find(" bpm ")), "matra 4 bol - tempo 100.0 %");
+    EXPECT_NE(lines[last].find(" ramp 100 %"), std::string::npos) << lines[last];
+    EXPECT_EQ(lines[last + 1].substr(0, lines[last + 1].find(" bpm ")),
+              "matra 1 bol - tempo 110.0 %");
+    EXPECT_NE(lines[last + 1].find(" ramp 110 %"), std::string::npos) << lines[last + 1];
+}
+
 } // namespace
