@@ -657,7 +657,8 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return kFailed;
         }
         note = "no sound was given: this is the demo library's teentaal";
-        out << "no sound given: playing the demo library's teentaal, " << options.sound << "\n";
+        out << "no sound given: playing the demo library's teentaal, " << options.sound
+            << std::endl;
     }
     if (error.empty() && options.sound.empty())
         error = "no SOUND given";
