@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/StatusArea.h"
 
 #include "hosts/orvex-host/TempoRamp.h"
+#include "hosts/orvex-host/WindowLayout.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr gfx::Color kStatusBackground = gfx::Rgb(24, 28, 36);
 constexpr gfx::Color kStatusText = gfx::Rgb(240, 236, 220);
-constexpr char kStatusFace[] = "Arial";
-constexpr int kMinFontHeight = 10;
-constexpr int kMaxFontHeight = 64;
-constexpr int kMargin = 8;
 
 std::string Fixed(double value, int decimals) {
     char text[64];
@@ -78,16 +75,15 @@ void DrawStatus(gfx::Surface& dc, const gfx::Rect& area, const std::vector<std::
     dc.FillRect(area, background);
     if (lines.empty())
         return;
-    const int lineHeight = (area.bottom - area.top - kMargin) / int(lines.size());
-    const int height = std::clamp(lineHeight - 2, kMinFontHeight, kMaxFontHeight);
-    const gfx::Font font(kStatusFace, height, gfx::kFontWeightBold);
+    const FittedText text = FitStatusText(lines, area.right - area.left, area.bottom - area.top);
+    const gfx::Font font(kStatusFace, text.fontHeight, gfx::kFontWeightBold);
     const gfx::Font* previousFont = dc.SelectFont(&font);
     const gfx::Color previousText = dc.SetTextColor(kStatusText);
     const gfx::Color previousBk = dc.SetBkColor(kStatusBackground);
-    int y = area.top + kMargin / 2;
-    for (const std::string& line : lines) {
-        dc.TextOut(area.left + kMargin, y, line);
-        y += lineHeight;
+    int y = area.top + kStatusMargin / 2;
+    for (const std::string& line : text.lines) {
+        dc.TextOut(area.left + kStatusMargin, y, line);
+        y += text.lineHeight;
     }
     dc.SetBkColor(previousBk);
     dc.SetTextColor(previousText);

@@ -5,6 +5,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/WindowLayout.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
@@ -38,9 +39,7 @@ constexpr short kVolumeStep = 16;
 constexpr short kMaxVolume = 256;
 constexpr int kStatusLines = 4;
 constexpr int kStatusLineHeight = 30;
-constexpr int kMinCycleHeight = 16;
-constexpr int kPageWidth = 360;
-constexpr int kPageLineHeight = 22;
+constexpr int kPageFontHeight = 18;
 
 constexpr const char* kUsage =
     "usage: orvex-host play SOUND [options]\n"
@@ -60,18 +59,20 @@ Uint32 PostTick(Uint32 interval, void* param) {
 // The control's window is the top of the SDL window, as wide as it, above the status area.
 class WindowSite : public framework::ControlSite {
 public:
-    explicit WindowSite(SDL_Window* window) : window_(window) {}
+    WindowSite(SDL_Window* window, int cycleWidth, int cycleHeight)
+        : window_(window), cycleWidth_(cycleWidth), cycleHeight_(cycleHeight) {}
     ~WindowSite() override {
         for (const auto& [id, timer] : timers_)
             SDL_RemoveTimer(timer);
     }
 
     bool HasWindow() const override { return true; }
-    gfx::Rect GetClientRect() const override {
+    gfx::Rect GetClientRect() const override { return Layout().cycle; }
+    WindowLayout Layout() const {
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        return {0, 0, w, std::max(h - StatusHeight(), kMinCycleHeight)};
+        return LayOutWindow(w, h, cycleWidth_, cycleHeight_);
     }
     void InvalidateWindow() override { invalid_ = true; }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
@@ -95,7 +96,6 @@ public:
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Orvex", text.c_str(), window_);
     }
 
-    static int StatusHeight() { return kStatusLines * kStatusLineHeight; }
     bool TakeInvalid() {
         const bool was = invalid_;
         invalid_ = false;
@@ -104,6 +104,8 @@ public:
 
 private:
     SDL_Window* window_;
+    int cycleWidth_;
+    int cycleHeight_;
     std::map<uint32_t, SDL_TimerID> timers_;
     bool invalid_ = true;
 };
@@ -428,12 +430,12 @@ void PracticeWindow::Paint() {
     if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h)
         pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
     gfx::Surface target(*pixels_);
-    const gfx::Rect cycle = site_->GetClientRect();
-    control_->Paint(target, cycle);
+    const WindowLayout layout = LayOutWindow(screen->w, screen->h, options_.width, options_.height);
+    control_->Paint(target, layout.cycle);
     std::vector<std::string> lines = StatusLines(Status());
     if (!note_.empty())
         lines.push_back(note_);
-    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, lines);
+    DrawStatus(target, layout.status, lines);
     Show(window_, *pixels_);
 }
 
@@ -480,14 +482,14 @@ void PracticeWindow::ShowPropertyPage() {
             if (item.visible && !item.text.empty())
                 lines.push_back(item.text);
         Say("properties " + page->GetTitle());
-        const int height = int(lines.size() + 1) * kPageLineHeight;
+        const gfx::Size size = TextAreaSize(lines, kPageFontHeight);
         SDL_Window* window = SDL_CreateWindow(page->GetTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                              SDL_WINDOWPOS_UNDEFINED, kPageWidth, height, 0);
+                                              SDL_WINDOWPOS_UNDEFINED, size.width, size.height, 0);
         if (window == nullptr)
             return;
-        gfx::Bitmap pixels(kPageWidth, height);
+        gfx::Bitmap pixels(size.width, size.height);
         gfx::Surface surface(pixels);
-        DrawStatus(surface, {0, 0, kPageWidth, height}, lines);
+        DrawStatus(surface, {0, 0, size.width, size.height}, lines);
         Show(window, pixels);
         const Uint32 id = SDL_GetWindowID(window);
         SDL_Event event;
@@ -519,7 +521,7 @@ int PracticeWindow::Run() {
     }
     // Hidden until the sound is there: a window that cannot sound is never shown.
     window_ = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               options_.width, options_.height + WindowSite::StatusHeight(),
+                               options_.width, options_.height + kStatusLines * kStatusLineHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         err_ << "orvex-host play: " << SDL_GetError() << "\n";
@@ -529,7 +531,7 @@ int PracticeWindow::Run() {
     int status = 0;
     {
         audio::SelectOutput(audio::OutputKind::Default);
-        site_ = std::make_unique<WindowSite>(window_);
+        site_ = std::make_unique<WindowSite>(window_, options_.width, options_.height);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
         control_ = source_->CreateControl(error);
