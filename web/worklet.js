@@ -206,6 +206,9 @@ if (typeof registerProcessor === "function") {
         case "resize":
           m._orvex_resize(msg.id, msg.width, msg.height);
           break;
+        case "paint":
+          m._orvex_invalidate(msg.id);
+          break;
         case "files":
           for (const f of msg.files) {
             if (f.bytes) {
