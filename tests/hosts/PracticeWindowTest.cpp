@@ -180,7 +180,7 @@ std::string LineOfMatra(const std::vector<std::string>& lines, int matra, size_t
 TEST_F(PracticeWindowTest, TheStatusNamesTheBolOfTheSliceHeard) {
     const Session session = Play({std::string(ORVEX_DEMO_DIR) + "/teentaal-variation.wav",
                                   "--print-status", "--speed", "0.5"},
-                                 {{0, Key(SDLK_SPACE)}, {3200, Key(SDLK_SPACE)}});
+                                 {{0, Key(SDLK_SPACE)}, {4000, Key(SDLK_SPACE)}});
     ASSERT_EQ(session.status, 0) << session.err;
     const std::vector<std::string> lines = StatusLinesPrinted(session);
     const char* const bols[] = {"dha", "dha", "dhin", "dhin"};
@@ -233,7 +233,7 @@ TEST_F(PracticeWindowTest, TheRampsNewTempoIsShownFromSam) {
     const std::string sound = testsupport::WriteTimeCodedSound(dir_, kBeats, kRate / 4);
     const Session session = Play(
         {sound, "--beats", std::to_string(kBeats), "--ramp", "10/1", "--print-status", "--exact"},
-        {{0, Key(SDLK_SPACE)}, {1500, Key(SDLK_SPACE)}});
+        {{0, Key(SDLK_SPACE)}, {2000, Key(SDLK_SPACE)}});
     ASSERT_EQ(session.status, 0) << session.err;
     const std::vector<std::string> lines = StatusLinesPrinted(session);
     size_t last = 0;
