@@ -17,7 +17,10 @@ export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
 # Under AddressSanitizer: the display and message-bus libraries SDL loads (and unloads at
 # SDL_Quit) keep a few allocations that the leak check cannot even name; the window's own code
 # is the host code the in-process tests check for leaks. Every other check stays on.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+# The program is told by what it links, whether or not ASAN_OPTIONS is set.
+if [ -n "${ASAN_OPTIONS:-}" ] || ldd "$host" 2>/dev/null | grep -q libasan; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 
 cat >"$work/session.sh" <<'SESSION'
 set -u
