@@ -76,6 +76,10 @@ protected:
     // Runs `orvex-host play ARGS` while the gestures are made, then quits it.
     Session Play(const std::vector<std::string>& args, std::vector<Gesture> gestures) {
         gestures.push_back({300, Quit()});
+        // SDL's event queue, made before the player's thread starts: the window's own start of
+        // SDL finds it there, and the thread pushes into a queue it has seen made.
+        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+            return {};
         std::thread player([&gestures] {
             // Events wait in SDL's queue from its start on; the gaps between them are the
             // player's.
