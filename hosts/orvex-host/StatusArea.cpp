@@ -66,7 +66,7 @@ std::vector<std::string> StatusLines(const PracticeStatus& s) {
         key += "   ramp " + Fixed(*s.rampTempo, 0) + " %";
     lines.push_back(key);
     if (!s.beatMap)
-        lines.push_back(BeatmapAdvice(s.sound, s.beats));
+        lines.push_back("no beat map: " + BeatmapCommand(s.sound, s.beats) + " drafts one");
     return lines;
 }
 

@@ -44,7 +44,7 @@ std::string HeardBol(const PracticeStatus& status);
 std::string StatusReport(const PracticeStatus& status);
 
 // The command that drafts a beat map for the sound, for a sound that has none.
-std::string BeatmapAdvice(const std::string& sound, int beats);
+std::string BeatmapCommand(const std::string& sound, int beats);
 
 // The lines in `area` of `dc`, in a face sized to the area, on the window's background.
 void DrawStatus(gfx::Surface& dc, const gfx::Rect& area, const std::vector<std::string>& lines);

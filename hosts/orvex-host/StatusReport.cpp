@@ -43,9 +43,9 @@ std::string StatusReport(const PracticeStatus& s) {
     return line;
 }
 
-std::string BeatmapAdvice(const std::string& sound, int beats) {
-    return "no beat map: orvex-host beatmap " + sound + " --beats " +
-           (beats > 0 ? std::to_string(beats) : std::string("N")) + " drafts one";
+std::string BeatmapCommand(const std::string& sound, int beats) {
+    return "orvex-host beatmap " + sound + " --beats " +
+           (beats > 0 ? std::to_string(beats) : std::string("N"));
 }
 
 } // namespace host

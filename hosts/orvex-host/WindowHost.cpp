@@ -232,7 +232,7 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     pending_.reset();
     if (!HasBeatMap())
         Say(sound + " has no beat map: it plays at its own tempo; " +
-            BeatmapAdvice(sound, CycleBeats(options_)).substr(std::string("no beat map: ").size()));
+            BeatmapCommand(sound, CycleBeats(options_)) + " drafts one");
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -612,8 +612,6 @@ int PracticeWindow::Run() {
     return status;
 }
 
-} // namespace
-
 // The installed demo library's teentaal, found from where the program is: beside it in a build
 // tree, else where the package puts it.
 std::string DemoTeentaal() {
@@ -627,6 +625,8 @@ std::string DemoTeentaal() {
     }
     return {};
 }
+
+} // namespace
 
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     PracticeOptions options;
