@@ -230,9 +230,12 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     // The load starts its steps at the tempo chosen.
     shown_ = {speed_, rampTempo_};
     pending_.reset();
-    if (!HasBeatMap())
+    if (!HasBeatMap()) {
         Say(sound + " has no beat map: it plays at its own tempo; " +
             BeatmapCommand(sound, CycleBeats(options_)) + " drafts one");
+        if (options_.ramp)
+            Say("ramp: tempo fixed: no beat map");
+    }
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -462,6 +465,8 @@ PracticeStatus PracticeWindow::Status() {
         const TempoHeard tempo = TempoInForce(tables, shown_.speed);
         status.beatMap = !tempo.ownTempo;
         status.speed = tempo.speed;
+        if (tempo.ownTempo)
+            status.rampTempo.reset(); // a ramp cannot move it
         if (tempo.cap)
             status.capTempo = TempoOfSpeed(*tempo.cap);
         status.heardBeat =

@@ -213,7 +213,7 @@ TEST_F(PracticeWindowTest, ASoundWithoutABeatMapIsSaidToPlayAtItsOwnTempo) {
     const std::string sound = dir_.File("own.wav");
     testsupport::WriteWav(sound, {}, testsupport::Sine(kRate, 2, kRate, 220.0, 8000.0));
     const Session session =
-        Play({sound, "--print-status"},
+        Play({sound, "--print-status", "--ramp", "5/1"},
              {{0, Key(SDLK_SPACE)}, {100, Key(SDLK_DOWN)}, {100, Key(SDLK_UP)}});
     ASSERT_EQ(session.status, 0) << session.err;
     EXPECT_TRUE(Printed(session, sound +
@@ -222,6 +222,7 @@ TEST_F(PracticeWindowTest, ASoundWithoutABeatMapIsSaidToPlayAtItsOwnTempo) {
                                      sound + " --beats N drafts one"))
         << session.out;
     EXPECT_TRUE(Printed(session, "tempo fixed: no beat map")) << session.out;
+    EXPECT_TRUE(Printed(session, "ramp: tempo fixed: no beat map")) << session.out;
     EXPECT_FALSE(Printed(session, "speed 1.05")) << session.out;
     const std::vector<std::string> lines = StatusLinesPrinted(session);
     ASSERT_FALSE(lines.empty()) << session.out;
