@@ -26,7 +26,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex maintainers <maintainers@users.noreply.c-seed-673d1342.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
-# The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.
+# The libraries the programs link, found by dpkg-shlibdeps, the font the display asks for, and
+# aubio, which orvex-host loads only for `beatmap` (so dpkg-shlibdeps does not see it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libaubio5")
 include(CPack)

@@ -12,7 +12,7 @@ namespace expand {
 
 namespace {
 
-constexpr const char* kPartialMark = ".partial-";
+constexpr const char* kPartialMark = NewFile::kTemporaryInfix;
 // Modes as the C library's fopen creates files: what the umask leaves of read and write for all.
 constexpr mode_t kCreateMode = 0666;
 

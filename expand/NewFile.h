@@ -35,7 +35,9 @@ public:
     // left untouched), or another errno value. Closes the file either way.
     int Publish();
 
-    // The name a named temporary of `destination` gets in this process.
+    // The name a named temporary of `destination` gets in this process: the destination, this
+    // and the process id.
+    static constexpr const char* kTemporaryInfix = ".partial-";
     static std::string TemporaryName(const std::string& destination);
 
 private:

@@ -4,12 +4,22 @@
 #include "control/OrvexClassIds.h"
 #include "control/module/Cathelp.h"
 #include "platform/com/Export.h"
+#include "platform/com/Registry.h"
 #include "platform/framework/ClassRegistration.h"
 #include "platform/framework/ControlModule.h"
 #include "platform/framework/ObjectFactory.h"
 #include "platform/shell/DebugOutput.h"
 
-STDAPI DllRegisterServer() {
+namespace {
+
+// A registration is one change of the registry: read once, written once. When the store could
+// not be written at the end, the type library, written first, is what failed.
+com::HRESULT Committed(com::RegistryBatch& batch, com::HRESULT hr) {
+    const long written = batch.Commit();
+    return written == com::ERROR_SUCCESS || com::FAILED(hr) ? hr : com::SELFREG_E_TYPELIB;
+}
+
+com::HRESULT Register() {
     if (!framework::RegisterTypeLib(framework::ControlModule::InstanceHandle(), LIBID_ORVEXLib))
         return com::SELFREG_E_TYPELIB;
 
@@ -37,7 +47,7 @@ STDAPI DllRegisterServer() {
     return hr;
 }
 
-STDAPI DllUnregisterServer() {
+com::HRESULT Unregister() {
     if (!framework::UnregisterTypeLib(LIBID_ORVEXLib, kOrvexLibMajor, kOrvexLibMinor, 0))
         return com::SELFREG_E_TYPELIB;
 
@@ -45,6 +55,18 @@ STDAPI DllUnregisterServer() {
         return com::SELFREG_E_CLASS;
 
     return com::S_OK;
+}
+
+} // namespace
+
+STDAPI DllRegisterServer() {
+    com::RegistryBatch batch;
+    return Committed(batch, Register());
+}
+
+STDAPI DllUnregisterServer() {
+    com::RegistryBatch batch;
+    return Committed(batch, Unregister());
 }
 
 STDAPI DllGetClassObject(const com::CLSID& rclsid, const com::IID& riid, void** ppv) {

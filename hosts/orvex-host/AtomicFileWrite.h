@@ -1,7 +1,7 @@
 #pragma once
 
 // Writing a file so that readers see either the old file or the whole new one, never a part:
-// the bytes go to a temporary file beside it, which is then renamed into place.
+// the bytes go to an unnamed file beside it, which is then put into place.
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,13 @@
 #include "hosts/orvex-host/BeatmapCommand.h"
 
+#include "beatmaps/BeatMapFile.h"
 #include "hosts/orvex-host/AtomicFileWrite.h"
 #include "hosts/orvex-host/BeatMapReadBack.h"
 #include "hosts/orvex-host/BeatmapDraft.h"
 #include "hosts/orvex-host/JsonWriter.h"
 #include "hosts/orvex-host/MidiBeatMapWriter.h"
 #include "hosts/orvex-host/MonoRecording.h"
+#include "platform/shell/RegularFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,6 +25,8 @@ constexpr const char* kUsage =
 // The readers cut the last three characters of the name, so shorter names have no companions.
 constexpr size_t kMinNameLength = 4;
 // The spacing of 32-bit floats just below 1.0.
+// Larger than any beat map this writes by far; a larger file is no beat map to replace.
+constexpr size_t kMaxReplacedBytes = 16 << 20;
 constexpr double kFloatResolution = 1.0 / (1 << 24);
 
 struct Options {
@@ -99,6 +103,22 @@ void Print(std::ostream& out, const Options& o, const BeatmapDraft& d, bool writ
     out << json.Text() << "\n";
 }
 
+// Nothing by that name, or a file the beat-map reader reads as MIDI (with beats or without):
+// --force may replace a beat map, never a recording or anything else named like one.
+bool ReplaceableBeatMap(const std::string& xpp) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(xpp, ignored)))
+        return true;
+    std::string bytes;
+    if (!shell::ReadRegularFile(xpp, bytes, kMaxReplacedBytes + 1) ||
+        bytes.size() > kMaxReplacedBytes)
+        return false;
+    const auto status =
+        beatmaps::ReadBeatMap({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})
+            .status;
+    return status == beatmaps::ReadStatus::Read || status == beatmaps::ReadStatus::NoBeats;
+}
+
 } // namespace
 
 int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -158,6 +178,8 @@ int RunBeatmap(const std::vector<std::string>& args, std::ostream& out, std::ost
             return fail("the beat map made for " + o.sound +
                         " does not read back as its beats; nothing written");
         const std::string xpp = CompanionXpp(o.sound);
+        if (o.force && !ReplaceableBeatMap(xpp))
+            return fail(xpp + " is not a MIDI beat map; even --force replaces only one");
         if (const std::string problem = WriteFileAtomically(xpp, bytes, o.force);
             !problem.empty()) {
             const bool appeared = !o.force && std::filesystem::exists(xpp, ignored);

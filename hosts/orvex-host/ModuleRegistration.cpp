@@ -2,6 +2,10 @@
 
 #include "platform/com/HResult.h"
 #include "platform/com/ObjectCreation.h"
+#include "platform/shell/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -24,6 +28,12 @@ int RunRegister(const std::vector<std::string>& args, bool enter, std::ostream& 
     }
     const std::string path = resolved;
     std::free(resolved);
+    // The loader's own open blocks for ever on a FIFO: only a regular file is handed to it.
+    if (!shell::OpenRegularFile(path).IsOpen()) {
+        err << "orvex-host " << command << ": cannot load " << path << ": "
+            << (errno == EINVAL ? "not a regular file" : std::strerror(errno)) << "\n";
+        return 1;
+    }
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         err << "orvex-host " << command << ": cannot load " << path << ": " << ::dlerror() << "\n";

@@ -11,7 +11,7 @@ namespace host {
 
 const char* const kPracticeOptionsUsage =
     "  --speed F        speed factor, 0.25 to 4 (below 1 faster; tempo % = 100 / F)\n"
-    "  --key CENTS      the key moved by CENTS, the tempo kept\n"
+    "  --key CENTS      the key moved by CENTS (-1200 to 1200), the tempo kept\n"
     "  --start F        start at fraction F of the cycle (above 0.1)\n"
     "  --ramp P/C[:L]   every C cycles, at sam, the tempo rises by P points, up to L %\n"
     "  --exact          plain jumps between slices (no fades, no tails)\n"
@@ -27,7 +27,8 @@ namespace {
 
 constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 4.0f;
-constexpr int kMaxKeyCents = 2400;
+// What the control plays: a key beyond it would be clamped there without a word.
+constexpr long kMaxKeyCents = COrvexCtrl::kMaxTransposeCents;
 constexpr int kMaxBeats = 256;
 constexpr int kMaxLoops = 64;
 // The control's start point counts only above this fraction of the cycle.
@@ -118,7 +119,7 @@ OptionResult TakePracticeOption(const std::vector<std::string>& args, size_t& i,
     } else if (name == "--key") {
         const auto cents = WholeNumber(value);
         if (!cents || *cents < -kMaxKeyCents || *cents > kMaxKeyCents) {
-            error = "--key takes whole cents from -2400 to 2400";
+            error = "--key takes whole cents from -1200 to 1200";
             return OptionResult::Bad;
         }
         options.keyCents = int(*cents);

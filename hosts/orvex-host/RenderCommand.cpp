@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/RenderCommand.h"
 
 #include "control/OrvexCtrl.h"
+#include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
@@ -25,6 +26,10 @@ constexpr double kMaxSeconds = 6 * 3600.0;
 // Virtual time moves on in steps this short, so that the host sees every play step (the
 // shortest plays for tens of milliseconds) before it ends, as a ramp needs.
 constexpr uint64_t kChunkMs = 2;
+// Without a ramp nothing is set within a step, and the steps are counted whether or not each
+// was seen: virtual time moves on in steps of the repaint period, which cost the mixing far
+// less. The sound is the same frame for frame, since the engine acts at exact frames.
+constexpr uint64_t kPlainChunkMs = 40;
 // A render that has run this long shows its progress, refreshed at the second interval.
 constexpr auto kProgressAfter = std::chrono::seconds(1);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -121,6 +126,7 @@ public:
 
 private:
     bool Load();
+    bool OutputsSpareInputs();
     void Play();
     void AdvanceTo(uint64_t ms);
     void FollowSteps();
@@ -161,7 +167,7 @@ int Session::Run() {
     if (!control_.initBass()) {
         err_ << "orvex-host render: the offline output could not be opened\n";
         status = kFailed;
-    } else if (!Load()) {
+    } else if (!Load() || !OutputsSpareInputs()) {
         status = kFailed;
     } else {
         std::string error;
@@ -173,13 +179,21 @@ int Session::Run() {
     if (status == 0) {
         Play();
         const uint64_t endMs = uint64_t(std::llround(options_.seconds * 1000.0));
-        while (nowMs_ < endMs) {
-            AdvanceTo(std::min(endMs, nowMs_ + kChunkMs));
+        const uint64_t chunkMs = options_.practice.ramp ? kChunkMs : kPlainChunkMs;
+        // A recording that can no longer be written fails now, not hours later.
+        while (nowMs_ < endMs && !audio_.RecordingFailed()) {
+            AdvanceTo(std::min(endMs, nowMs_ + chunkMs));
             FollowSteps();
             ShowProgress(false);
         }
         ShowProgress(true);
-        audio_.StopRecording();
+        std::string error;
+        if (!audio_.StopRecording(error)) {
+            err_ << "orvex-host render: " << error << "\n";
+            status = kFailed;
+        }
+    }
+    if (status == 0) {
         if (!options_.png.empty()) {
             // The cycle as the window would show it now, marker and all.
             window_.InvalidateWindow();
@@ -215,6 +229,28 @@ bool Session::Load() {
     startSpeed_ = control_.SpeedFactor();
     startTempo_ = TempoOfSpeed(startSpeed_);
     tempo_ = startTempo_;
+    return true;
+}
+
+// An output onto a file the render reads would replace the recording with the render.
+bool Session::OutputsSpareInputs() {
+    const std::vector<std::string> inputs = InputFilesOf(control_);
+    for (const std::string* output : {&options_.wav, &options_.png}) {
+        if (output->empty())
+            continue;
+        const std::string input = InputAt(*output, inputs);
+        if (!input.empty()) {
+            err_ << "orvex-host render: " << *output << " is " << input
+                 << ", which the render reads; nothing was written\n";
+            return false;
+        }
+    }
+    if (!options_.wav.empty() && !options_.png.empty() &&
+        !InputAt(options_.png, {options_.wav}).empty()) {
+        err_ << "orvex-host render: --out and --png name the same file " << options_.wav
+             << "; nothing was written\n";
+        return false;
+    }
     return true;
 }
 

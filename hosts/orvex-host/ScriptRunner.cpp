@@ -1,11 +1,13 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 
 #include "hosts/orvex-host/FieldDump.h"
+#include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/JsonWriter.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/PropertyPage.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
+#include "platform/shell/PendingFile.h"
 #include "platform/shell/RegularFile.h"
 
 #include <cerrno>
@@ -92,7 +94,8 @@ ScriptRunner::~ScriptRunner() {
     for (auto& hosted : controls_)
         if (hosted)
             DestroyHosted(*hosted);
-    audio_.StopRecording();
+    std::string ignored; // told at the end of Run
+    audio_.StopRecording(ignored);
     // The library is process-wide; a run leaves it as it found it.
     BASS_Free();
     // Every control is released: the module may go.
@@ -106,6 +109,8 @@ int ScriptRunner::Run(std::istream& script) {
     while (std::getline(script, line))
         if (!RunLine(line, ++number))
             ++failures;
+    if (!FinishRecording())
+        ++failures;
     return failures;
 }
 
@@ -400,8 +405,8 @@ bool ScriptRunner::CmdSave(const Args& args) {
     std::string text;
     for (const auto& [name, value] : bag.Entries())
         text += name + " " + value + "\n";
-    shell::FileDescriptor file = shell::CreateRegularFile(Unquote(args[1]));
-    return (file.IsOpen() && shell::WriteAll(file.Get(), text.data(), text.size())) ||
+    // Whole or not at all: a full disk leaves an earlier file as it was.
+    return shell::WriteWholeFile(Unquote(args[1]), text.data(), text.size()) == 0 ||
            Fail("cannot write " + args[1]);
 }
 
@@ -469,8 +474,30 @@ bool ScriptRunner::CmdDump(const Args& args) {
 bool ScriptRunner::CmdRecord(const Args& args) {
     if (args.size() != 2)
         return Fail("usage: record FILE.wav");
+    const std::string path = Unquote(args[1]);
+    for (auto& hosted : controls_) {
+        const COrvexCtrl* record =
+            hosted && hosted->control ? RecordOf(*hosted->control.Get()) : nullptr;
+        if (record == nullptr)
+            continue;
+        const std::string input = InputAt(path, InputFilesOf(*record));
+        if (!input.empty())
+            return Fail("record: " + path + " is " + input + ", which a control reads");
+    }
+    const bool finished = FinishRecording();
     std::string error;
-    return audio_.Record(Unquote(args[1]), error) || Fail(error);
+    if (!audio_.Record(path, error))
+        return Fail(error);
+    recordLine_ = lineNumber_;
+    return finished || Fail("the recording before this one was not written whole");
+}
+
+bool ScriptRunner::FinishRecording() {
+    std::string error;
+    if (audio_.StopRecording(error))
+        return true;
+    err_ << "line " << recordLine_ << ": " << error << "\n";
+    return false;
 }
 
 bool ScriptRunner::CmdProperties(const Args& args) {

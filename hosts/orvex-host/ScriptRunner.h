@@ -60,6 +60,8 @@ private:
     bool CmdModified(const Args& args);
     bool CmdDump(const Args& args);
     bool CmdRecord(const Args& args);
+    // Completes a running recording; false after saying which `record` could not be written.
+    bool FinishRecording();
     bool CmdProperties(const Args& args);
     bool CmdEvents(const Args& args);
 
@@ -77,6 +79,7 @@ private:
     std::vector<std::unique_ptr<Hosted>> controls_;
     int current_ = 0; // 1-based; 0 = none
     int lineNumber_ = 0;
+    int recordLine_ = 0; // of the `record` that started the recording running
     std::string error_;
     bool printBeats_ = false;
 };

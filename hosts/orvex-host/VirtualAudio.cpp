@@ -1,12 +1,9 @@
 #include "hosts/orvex-host/VirtualAudio.h"
 
+#include "hosts/orvex-host/RecordingFile.h"
 #include "platform/audio/OutputDevice.h"
-#include "platform/shell/RegularFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sndfile.h>
+#include <algorithm>
 
 namespace host {
 
@@ -14,22 +11,7 @@ namespace {
 constexpr size_t kBlockFrames = 4096;
 constexpr int kOutputChannels = 2;
 constexpr uint32_t kDefaultRecordRate = 44100;
-
-// Worded as libsndfile words the errors of its own open, which this one replaces.
-std::string OpenError() {
-    if (errno == EINVAL)
-        return "not a regular file";
-    return std::string("System error : ") + std::strerror(errno) + ".";
-}
 } // namespace
-
-struct VirtualAudio::Recording {
-    SNDFILE* file = nullptr;
-    ~Recording() {
-        if (file != nullptr)
-            sf_close(file);
-    }
-};
 
 VirtualAudio::VirtualAudio() : block_(kBlockFrames * kOutputChannels) {
     audio::SelectOutput(audio::OutputKind::Offline);
@@ -55,36 +37,29 @@ void VirtualAudio::Advance(uint64_t fromMs, uint64_t toMs) {
             break;
         framesMixed_ += got;
         if (recording_)
-            sf_writef_short(recording_->file, block_.data(), sf_count_t(got));
+            recording_->Write(block_.data(), got);
     }
 }
 
 bool VirtualAudio::Record(const std::string& path, std::string& error) {
-    recording_.reset();
-    SF_INFO info{};
-    info.samplerate = int(audio::OutputRate() != 0 ? audio::OutputRate() : kDefaultRecordRate);
-    info.channels = kOutputChannels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    auto recording = std::make_unique<Recording>();
-    shell::FileDescriptor fd = shell::CreateRegularFile(path);
-    if (!fd.IsOpen()) {
-        error = "cannot record to " + path + ": " + OpenError();
+    auto recording = std::make_unique<RecordingFile>();
+    const uint32_t rate = audio::OutputRate() != 0 ? audio::OutputRate() : kDefaultRecordRate;
+    if (!recording->Open(path, int(rate), error))
         return false;
-    }
-    // libsndfile gets a duplicate, which it closes with the file and also when the open fails
-    // (1.2.0 closes what it is given then, whatever it was told); `fd` is closed here alone.
-    const int own = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
-    recording->file = own < 0 ? nullptr : sf_open_fd(own, SFM_WRITE, &info, SF_TRUE);
-    if (recording->file == nullptr) {
-        error = "cannot record to " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
     recording_ = std::move(recording);
     return true;
 }
 
-void VirtualAudio::StopRecording() {
+bool VirtualAudio::RecordingFailed() const {
+    return recording_ && recording_->Failed();
+}
+
+bool VirtualAudio::StopRecording(std::string& error) {
+    if (!recording_)
+        return true;
+    const bool finished = recording_->Finish(error);
     recording_.reset();
+    return finished;
 }
 
 } // namespace host

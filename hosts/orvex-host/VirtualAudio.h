@@ -10,6 +10,8 @@
 
 namespace host {
 
+class RecordingFile;
+
 class VirtualAudio {
 public:
     // Makes device 1 of the audio library an offline device for everything created later.
@@ -23,18 +25,23 @@ public:
     // mixed twice and rounding never drifts.
     void Advance(uint64_t fromMs, uint64_t toMs);
 
-    // Records everything mixed from now on into a 16-bit stereo WAV at the output rate, closing
-    // any earlier recording. Returns false with `error` set when the file cannot be written.
+    // Records everything mixed from now on into a 16-bit stereo WAV at the output rate. The
+    // file takes its name when the recording stops; until then an earlier file of that name
+    // stays as it was. Returns false with `error` set when the file cannot be written. Any
+    // earlier recording must have been stopped.
     bool Record(const std::string& path, std::string& error);
-    void StopRecording();
+    // A write of the recording has failed; it will fail when stopped.
+    bool RecordingFailed() const;
+    // Completes the recording and gives it its name. False with `error` set when it could not
+    // be written whole, the earlier file then left as it was. True when none was running.
+    bool StopRecording(std::string& error);
 
 private:
-    struct Recording;
     uint32_t rate_ = 0;        // the rate of the device last seen open, 0 = none
     uint64_t epochMs_ = 0;     // when it was found open
     uint64_t framesMixed_ = 0; // since then
     std::vector<int16_t> block_;
-    std::unique_ptr<Recording> recording_;
+    std::unique_ptr<RecordingFile> recording_;
 };
 
 } // namespace host

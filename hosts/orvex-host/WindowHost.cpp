@@ -5,6 +5,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/VideoDriverCheck.h"
 #include "hosts/orvex-host/WindowLayout.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
@@ -519,9 +520,19 @@ void PracticeWindow::ShowPropertyPage() {
 }
 
 int PracticeWindow::Run() {
+    // Without a display SDL would fall back to drawing nowhere, or print its own complaints.
+    if (!DisplayNamed()) {
+        err_ << "orvex-host play: " << NoDisplay(sound_) << "\n";
+        return kFailed;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         err_ << "orvex-host play: no display: " << SDL_GetError() << "; try orvex-host render "
              << sound_ << "\n";
+        return kFailed;
+    }
+    if (!VideoDriverShowsWindows()) {
+        err_ << "orvex-host play: " << NoDisplay(sound_) << "\n";
+        SDL_Quit();
         return kFailed;
     }
     // Hidden until the sound is there: a window that cannot sound is never shown.

@@ -1,5 +1,7 @@
 #include "platform/com/detail/ModuleLoader.h"
 
+#include "platform/shell/RegularFile.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -15,6 +17,9 @@ std::string CanonicalModulePath(const std::string& path) {
 }
 
 ModuleHandle LoadModule(const std::string& path) {
+    // The loader's own open blocks for ever on a FIFO: only a regular file is handed to it.
+    if (!shell::OpenRegularFile(path).IsOpen())
+        return nullptr;
     // Local: the module's own symbols are its own, whatever else the process has loaded.
     return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }

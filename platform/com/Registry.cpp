@@ -4,15 +4,21 @@
 
 #include "platform/com/detail/RegistryTree.h"
 #include "platform/shell/AppData.h"
+#include "platform/shell/PendingFile.h"
+#include "platform/shell/RegularFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace com {
@@ -28,7 +34,8 @@ using detail::RegistryNode;
 
 RegistryKey classesRoot{{}, true};
 
-// A store larger than this is not one we wrote: refuse it rather than read without bound.
+// A store larger than this is not one we wrote: refuse it rather than read without bound, and
+// never write one that could not be read back.
 constexpr off_t kMaxStoreBytes = 64 << 20;
 constexpr mode_t kStoreMode = 0644;
 
@@ -37,100 +44,154 @@ std::string Folder(const std::string& file) {
     return slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
 }
 
+// Says on standard error what is wrong with a store, once for as long as it stays the same:
+// every call reads the store, and a host makes many.
+void Report(const std::string& file, const std::string& cause) {
+    static std::mutex mutex;
+    static std::string last;
+    const std::string line = "orvex registry: " + file + ": " + cause + "\n";
+    std::lock_guard lock(mutex);
+    if (line == last)
+        return;
+    last = line;
+    std::fputs(line.c_str(), stderr);
+}
+
 // The store as it is on disk: an empty one when the file does not exist yet.
 long Load(const std::string& file, RegistryNode& root) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
+    // Without blocking: a FIFO named like the store would hang the open for ever.
+    shell::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        if (errno != ENOENT) {
+            Report(file, std::strerror(errno));
             return ERROR_ACCESS_DENIED;
+        }
         root = RegistryNode{};
         root.name = "HKEY_CLASSES_ROOT";
         return ERROR_SUCCESS;
     }
     struct stat info {};
-    std::string text;
-    long status = ERROR_SUCCESS;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStoreBytes) {
-        status = ERROR_BADDB;
-    } else {
-        text.resize(size_t(info.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    if (status != ERROR_SUCCESS)
-        return status;
-    auto parsed = detail::ParseRegistry(text);
-    if (!parsed)
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Report(file, "not a regular file");
         return ERROR_BADDB;
+    }
+    if (info.st_size > kMaxStoreBytes) {
+        Report(file, "larger than 64 MB, which no store is");
+        return ERROR_BADDB;
+    }
+    std::string text(size_t(info.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.Get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Report(file, std::strerror(errno));
+            return ERROR_BADDB;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    text.resize(got);
+    std::string why;
+    auto parsed = detail::ParseRegistry(text, &why);
+    if (!parsed) {
+        Report(file, why);
+        return ERROR_BADDB;
+    }
     root = std::move(*parsed);
     return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Replaces the store in one step: a reader sees the old file or the new one.
+// Replaces the store in one step: a reader sees the old file or the new one. The new one is
+// an unnamed file until it is complete, so a writer killed on the way leaves nothing; a store
+// that is a symbolic link is written through it.
 long Store(const std::string& file, const RegistryNode& root) {
-    std::string temporary = file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    const bool written = ::fchmod(fd, kStoreMode) == 0 &&
-                         WriteAll(fd, detail::FormatRegistry(root)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    const auto text = detail::FormatRegistry(root, size_t(kMaxStoreBytes));
+    if (!text) {
+        Report(file, "the change would make the store larger than 64 MB; it is left as it was");
         return ERROR_CANTWRITE;
     }
-    const int dir = ::open(Folder(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    shell::PendingFile pending;
+    int error = pending.Open(file);
+    if (error == 0) {
+        if (pending.Existing() == nullptr || !pending.TakeOwnerAndMode())
+            ::fchmod(pending.Descriptor(), kStoreMode);
+        error = shell::WriteAll(pending.Descriptor(), text->data(), text->size())
+                    ? pending.Commit(true)
+                    : (errno != 0 ? errno : EIO);
+    }
+    if (error != 0) {
+        Report(file, std::string("cannot write: ") + std::strerror(error));
+        return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
 }
 
-// Holds the writers' lock of one store for as long as it lives.
+bool NamedByVariable() {
+    const char* file = std::getenv("ORVEX_REGISTRY");
+    return file != nullptr && file[0] != '\0';
+}
+
+// The lock file beside a store.
+shell::FileDescriptor OpenLockFile(const std::string& file) {
+    const std::string lock = file + ".lock";
+    shell::FileDescriptor fd(
+        ::open(lock.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, kStoreMode));
+    struct stat info {};
+    if (fd.IsOpen() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        Report(lock, "not a regular file");
+        return {};
+    }
+    if (!fd.IsOpen())
+        Report(lock, std::strerror(errno));
+    return fd;
+}
+
+// Holds the writers' lock of one store for as long as it lives: a file beside the store in our
+// own data folder; for a store the variable puts elsewhere (a system folder, say), the folder
+// itself, so that nothing is added beside it, unless its file system cannot lock a folder.
 class WriterLock {
 public:
     explicit WriterLock(const std::string& file) {
-        shell::CreateFolder(Folder(file));
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kStoreMode);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        const std::string folder = Folder(file);
+        shell::CreateFolder(folder);
+        if (NamedByVariable()) {
+            fd_ = shell::FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (Lock())
+                return;
         }
-    }
-    ~WriterLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_ = OpenLockFile(file);
+        if (!Lock())
+            fd_.Close();
     }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return fd_.IsOpen(); }
 
 private:
-    int fd_ = -1;
+    bool Lock() {
+        while (fd_.IsOpen() && ::flock(fd_.Get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        return fd_.IsOpen();
+    }
+
+    shell::FileDescriptor fd_;
 };
+
+// The changes of a batch: the store read once under the lock, written once at the end.
+struct Batch {
+    std::string file;
+    std::unique_ptr<WriterLock> lock;
+    long loaded = ERROR_SUCCESS; // what reading the store gave
+    RegistryNode root;
+    bool changed = false;
+    int depth = 0;
+};
+
+thread_local Batch* batch = nullptr;
 
 RegistryNode* Resolve(RegistryNode& root, const std::vector<std::string>& path) {
     RegistryNode* node = &root;
@@ -145,7 +206,7 @@ std::optional<std::vector<std::string>> PathOf(HKEY parent, const std::string& s
     if (parent == nullptr)
         return std::nullopt;
     auto names = detail::SplitKeyPath(subKey);
-    if (!names)
+    if (!names || parent->path.size() + names->size() > detail::kMaxKeyDepth)
         return std::nullopt;
     std::vector<std::string> path = parent->path;
     path.insert(path.end(), names->begin(), names->end());
@@ -154,6 +215,8 @@ std::optional<std::vector<std::string>> PathOf(HKEY parent, const std::string& s
 
 // Runs `read` on the store as it is.
 long Read(const std::function<long(RegistryNode&)>& read) {
+    if (batch != nullptr)
+        return batch->loaded != ERROR_SUCCESS ? batch->loaded : read(batch->root);
     const std::string file = RegistryFilePath();
     if (file.empty())
         return ERROR_ACCESS_DENIED;
@@ -166,6 +229,14 @@ long Read(const std::function<long(RegistryNode&)>& read) {
 // Runs `change` on the store under the writers' lock and writes the result back when it
 // succeeded and says it changed something.
 long Change(const std::function<long(RegistryNode&, bool& changed)>& change) {
+    if (batch != nullptr) {
+        if (batch->loaded != ERROR_SUCCESS)
+            return batch->loaded;
+        bool changed = false;
+        const long status = change(batch->root, changed);
+        batch->changed = batch->changed || (status == ERROR_SUCCESS && changed);
+        return status;
+    }
     const std::string file = RegistryFilePath();
     if (file.empty())
         return ERROR_ACCESS_DENIED;
@@ -351,6 +422,40 @@ long RegEnumValue(HKEY key, uint32_t index, std::string& name) {
         name = node.values[index].name;
         return ERROR_SUCCESS;
     });
+}
+
+RegistryBatch::RegistryBatch() {
+    if (batch != nullptr) {
+        ++batch->depth;
+        return;
+    }
+    auto state = std::make_unique<Batch>();
+    state->file = RegistryFilePath();
+    if (state->file.empty()) {
+        state->loaded = ERROR_ACCESS_DENIED;
+    } else {
+        state->lock = std::make_unique<WriterLock>(state->file);
+        state->loaded = state->lock->Held() ? Load(state->file, state->root) : ERROR_ACCESS_DENIED;
+    }
+    batch = state.release();
+}
+
+RegistryBatch::~RegistryBatch() {
+    if (batch != nullptr && batch->depth-- == 0) {
+        delete batch;
+        batch = nullptr;
+    }
+}
+
+long RegistryBatch::Commit() {
+    if (batch == nullptr || batch->depth > 0)
+        return ERROR_SUCCESS;
+    if (batch->loaded != ERROR_SUCCESS)
+        return batch->loaded;
+    if (!batch->changed)
+        return ERROR_SUCCESS;
+    batch->changed = false;
+    return Store(batch->file, batch->root);
 }
 
 } // namespace com

@@ -7,9 +7,10 @@
 //
 // The store is one file, $ORVEX_REGISTRY when that is set, else
 // $XDG_DATA_HOME/orvex/registry (~/.local/share when XDG_DATA_HOME is unset). Every change is
-// read, applied and written back whole under a lock, through a temporary file renamed over the
-// old one, so a reader sees the store before or after a change, never half of one. A store
-// that cannot be read as a registry is never overwritten: every call then answers ERROR_BADDB.
+// read, applied and written back whole under a lock, through an unnamed temporary file put in
+// place of the old one, so a reader sees the store before or after a change, never half of
+// one. A store that cannot be read as a registry is never overwritten: every call then answers
+// ERROR_BADDB, and standard error names the file and the cause.
 
 #include <cstdint>
 #include <string>
@@ -58,5 +59,20 @@ long RegDeleteTree(HKEY parent, const std::string& subKey);
 long RegEnumKeyEx(HKEY key, uint32_t index, std::string& name);
 // The name of value `index` (in name order); ERROR_NO_MORE_ITEMS past the last.
 long RegEnumValue(HKEY key, uint32_t index, std::string& name);
+
+// Makes the calls of this thread, while it lives, one change of the store: it is read once
+// under the writers' lock, which is held throughout, and written once by Commit. Without a
+// Commit nothing is written. Batches nest; the outermost one commits.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Writes the changes made so far; ERROR_SUCCESS or why they could not be written (what
+    // reading the store gave when it could not be read).
+    long Commit();
+};
 
 } // namespace com

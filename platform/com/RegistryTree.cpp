@@ -93,8 +93,7 @@ std::optional<std::string> TakeQuoted(std::string_view& rest) {
     return text;
 }
 
-void FormatNode(const RegistryNode& node, const std::string& path, std::string& out) {
-    out += '[' + path + "]\n";
+void FormatValues(const RegistryNode& node, std::string& out) {
     for (const auto& value : node.values) {
         out += value.name.empty() ? "@" : '"' + Escape(value.name, "") + '"';
         out += '=';
@@ -107,8 +106,6 @@ void FormatNode(const RegistryNode& node, const std::string& path, std::string& 
             out += number;
         }
     }
-    for (const auto& key : node.keys)
-        FormatNode(*key, path + '\\' + Escape(key->name, "\\[]"), out);
 }
 
 } // namespace
@@ -179,18 +176,37 @@ bool RegistryNode::RemoveValue(std::string_view value) {
     return true;
 }
 
-std::optional<RegistryNode> ParseRegistry(std::string_view text) {
+RegistryNode::~RegistryNode() {
+    // Children are moved out to a list before they go, so no destructor below recurses.
+    std::vector<std::unique_ptr<RegistryNode>> doomed = std::move(keys);
+    while (!doomed.empty()) {
+        std::unique_ptr<RegistryNode> node = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& child : node->keys)
+            doomed.push_back(std::move(child));
+        node->keys.clear();
+    }
+}
+
+std::optional<RegistryNode> ParseRegistry(std::string_view text, std::string* why) {
+    size_t lineNumber = 0;
+    const auto refuse = [&](const char* cause) -> std::optional<RegistryNode> {
+        if (why != nullptr)
+            *why = std::string(cause) + " (line " + std::to_string(lineNumber) + ")";
+        return std::nullopt;
+    };
     RegistryNode root;
     root.name = std::string(kRootName);
     RegistryNode* current = nullptr;
     bool first = true;
     while (!text.empty()) {
+        ++lineNumber;
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == text.npos ? text.size() : end + 1);
         if (first) {
             if (line != kHeader)
-                return std::nullopt;
+                return refuse("not a registry store");
             first = false;
             continue;
         }
@@ -198,21 +214,23 @@ std::optional<RegistryNode> ParseRegistry(std::string_view text) {
             continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                return std::nullopt;
+                return refuse("a malformed key");
             auto names = SplitKeyPath(line.substr(1, line.size() - 2));
             if (!names || names->empty() || (*names)[0] != kRootName)
-                return std::nullopt;
+                return refuse("a malformed key");
+            if (names->size() - 1 > kMaxKeyDepth)
+                return refuse("keys nested more than 512 levels deep");
             current = &root;
             for (size_t i = 1; i < names->size(); ++i) {
                 auto name = Unescape((*names)[i]);
                 if (!name || name->empty())
-                    return std::nullopt;
+                    return refuse("a malformed key");
                 current = &current->FindOrAdd(*name);
             }
             continue;
         }
         if (current == nullptr)
-            return std::nullopt;
+            return refuse("a malformed value");
         std::string name;
         std::string_view rest = line;
         if (rest.front() == '@') {
@@ -220,28 +238,28 @@ std::optional<RegistryNode> ParseRegistry(std::string_view text) {
         } else if (auto quoted = TakeQuoted(rest)) {
             name = std::move(*quoted);
         } else {
-            return std::nullopt;
+            return refuse("a malformed value");
         }
         if (rest.empty() || rest.front() != '=')
-            return std::nullopt;
+            return refuse("a malformed value");
         rest.remove_prefix(1);
         constexpr std::string_view kDword = "dword:";
         if (rest.substr(0, kDword.size()) == kDword) {
             rest.remove_prefix(kDword.size());
             if (rest.size() != 8)
-                return std::nullopt;
+                return refuse("a malformed value");
             uint32_t number = 0;
             for (char c : rest) {
                 const int digit = Hex(c);
                 if (digit < 0)
-                    return std::nullopt;
+                    return refuse("a malformed value");
                 number = number << 4 | uint32_t(digit);
             }
             current->SetValue(name, number);
         } else {
             auto data = TakeQuoted(rest);
             if (!data || !rest.empty())
-                return std::nullopt;
+                return refuse("a malformed value");
             current->SetValue(name, std::move(*data));
         }
     }
@@ -249,10 +267,34 @@ std::optional<RegistryNode> ParseRegistry(std::string_view text) {
     return root;
 }
 
-std::string FormatRegistry(const RegistryNode& root) {
+std::optional<std::string> FormatRegistry(const RegistryNode& root, size_t limit) {
     std::string out(kHeader);
     out += '\n';
-    FormatNode(root, std::string(kRootName), out);
+    // Depth first in name order, with the path of each key on its line; a stack of the keys
+    // still to write, and of how long the path was at each level, instead of recursion.
+    struct Pending {
+        const RegistryNode* node;
+        size_t pathLength; // of the parent's path
+    };
+    std::string path(kRootName);
+    std::vector<Pending> pending{{&root, 0}};
+    bool isRoot = true;
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (isRoot) {
+            isRoot = false;
+        } else {
+            path.resize(next.pathLength);
+            path += '\\' + Escape(next.node->name, "\\[]");
+        }
+        out += '[' + path + "]\n";
+        FormatValues(*next.node, out);
+        if (out.size() > limit)
+            return std::nullopt;
+        for (auto key = next.node->keys.rbegin(); key != next.node->keys.rend(); ++key)
+            pending.push_back({key->get(), path.size()});
+    }
     return out;
 }
 

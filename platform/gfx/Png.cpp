@@ -1,8 +1,11 @@
 #include "platform/gfx/Png.h"
 
+#include "platform/shell/PendingFile.h"
 #include "platform/shell/RegularFile.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -124,8 +127,18 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
     if (!alpha.empty() && alpha.size() != size_t(bitmap.Width()) * size_t(bitmap.Height())) {
         return false;
     }
-    FILE* file = shell::CreateRegularFileStream(path);
+    // Into a file that takes the name only when complete: a failed write leaves no empty or
+    // cut image, and an earlier one stays.
+    shell::PendingFile pending;
+    if (pending.Open(path) != 0) {
+        return false;
+    }
+    const int own = ::fcntl(pending.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
     if (file == nullptr) {
+        if (own >= 0) {
+            ::close(own);
+        }
         return false;
     }
     png_structp png =
@@ -139,7 +152,8 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
     }
     png_destroy_write_struct(&png, &info);
     // A failed close (a full disk, say) loses the end of the file.
-    return std::fclose(file) == 0 && written;
+    const bool closed = std::fclose(file) == 0;
+    return closed && written && pending.Commit() == 0;
 }
 
 std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {

@@ -30,17 +30,28 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
-    const std::string prefix = NameOf(target) + std::string(infix);
-    DIR* folder = ::opendir(FolderOf(target).c_str());
+namespace {
+
+// Removes the regular files of `folder` whose names are `prefix` (any name ending in `ending`
+// when `prefix` is empty) + `infix` + the id of a process that no longer exists.
+void RemoveStale(const std::string& folderPath, std::string_view prefix, std::string_view ending,
+                 std::string_view infix) {
+    DIR* folder = ::opendir(folderPath.c_str());
     if (folder == nullptr)
         return;
     const int folderFd = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+        const size_t mark = prefix.empty() ? name.rfind(infix) : prefix.size();
+        if (mark == std::string_view::npos || name.size() <= mark + infix.size() ||
+            name.substr(mark, infix.size()) != infix)
             continue;
-        const std::string_view digits = name.substr(prefix.size());
+        const std::string_view head = name.substr(0, mark);
+        if (prefix.empty() ? (head.size() < ending.size() ||
+                              head.substr(head.size() - ending.size()) != ending)
+                           : head != prefix)
+            continue;
+        const std::string_view digits = name.substr(mark + infix.size());
         pid_t pid = 0;
         const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
         if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || pid <= 0)
@@ -53,6 +64,17 @@ void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
             ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(folder);
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
+    RemoveStale(FolderOf(target), NameOf(target), {}, infix);
+}
+
+void RemoveStaleTemporariesIn(const std::string& folder, std::string_view ending,
+                              std::string_view infix) {
+    RemoveStale(folder, {}, ending, infix);
 }
 
 } // namespace shell

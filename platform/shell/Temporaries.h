@@ -17,4 +17,8 @@ std::string NameOf(const std::string& path);
 // process no longer exists; those of running processes (this one included) are theirs.
 void RemoveStaleTemporaries(const std::string& target, std::string_view infix);
 
+// The same for every file of `folder` whose name ends in `ending`.
+void RemoveStaleTemporariesIn(const std::string& folder, std::string_view ending,
+                              std::string_view infix);
+
 } // namespace shell

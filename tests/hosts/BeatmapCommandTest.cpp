@@ -5,6 +5,7 @@
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/JsonFields.h"
+#include "tests/support/MidiWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThekaRecording.h"
 #include "tests/support/WavWriter.h"
@@ -99,23 +100,54 @@ TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
     Sound("theka.wav", testsupport::PlayedTeentaal());
     const std::string sound = dir.File("theka.wav");
     const std::string xpp = dir.File("theka.xpp");
-    testsupport::WriteFile(xpp, "kept");
+    // An earlier beat map of four beats.
+    const std::string kept = testsupport::BeatMapFile({0, 480, 960, 1440});
+    testsupport::WriteFile(xpp, kept);
 
     const Outcome refused = Beatmap({sound, "--beats", "16", "--write"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "beatmap: " + xpp + " exists; --force replaces it\n");
-    EXPECT_EQ(testsupport::ReadFile(xpp), "kept");
+    EXPECT_EQ(testsupport::ReadFile(xpp), kept);
 
     // Without --write nothing is written, so nothing stands in the way.
     EXPECT_EQ(Beatmap({sound, "--beats", "16"}).status, 0);
-    EXPECT_EQ(testsupport::ReadFile(xpp), "kept");
+    EXPECT_EQ(testsupport::ReadFile(xpp), kept);
 
     const Outcome forced = Beatmap({sound, "--beats", "16", "--write", "--force"});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(testsupport::ReadFile(xpp).substr(0, 4), "MThd");
     EXPECT_EQ(testsupport::JsonNumbers(Inspect(sound).out, "BeatMap").size(), 33u);
     EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
+}
+
+// --force replaces an earlier beat map, never a file the beat-map reader does not read as MIDI:
+// a recording named like the companion file is someone's sound.
+TEST_F(BeatmapCommandTest, ForceNeverReplacesWhatIsNotAMidiBeatMap) {
+    const ThekaRecording r = Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string sound = dir.File("theka.wav");
+    const std::string xpp = dir.File("theka.xpp");
+    const std::string recording = testsupport::ReadFile(sound);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"a WAV", recording},
+        {"text", "kept"},
+        {"a MIDI header whose track is no track", "MThd" + std::string(10, '\0') + "junk"},
+        {"nothing at all", ""},
+    };
+    for (const auto& k : kCases) {
+        testsupport::WriteFile(xpp, k.bytes);
+        const Outcome run = Beatmap({sound, "--beats", "16", "--write", "--force"});
+        EXPECT_EQ(run.status, 1) << k.name;
+        EXPECT_EQ(run.err, "beatmap: " + xpp +
+                               " is not a MIDI beat map; even --force replaces "
+                               "only one\n")
+            << k.name;
+        EXPECT_EQ(testsupport::ReadFile(xpp), k.bytes) << k.name;
+        EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"})) << k.name;
+    }
 }
 
 TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {

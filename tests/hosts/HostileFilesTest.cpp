@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -93,7 +94,35 @@ struct HostileCase {
     // What standard output and the error stream must hold afterwards.
     const char* out;
     const char* err;
+    // What else must hold: empty, or what does not.
+    std::function<std::string(const fs::path& folder)> check = {};
 };
+
+// A sound as WriteSound writes it, for comparing with what is left.
+std::string SoundBytes() {
+    TempDir scratch;
+    WriteSound(scratch.File("x.wav"));
+    return testsupport::ReadFile(scratch.File("x.wav"));
+}
+
+std::string Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
+}
+
+// Empty when the sound is as written and the folder holds exactly `names`.
+std::string SoundKeptAmong(const fs::path& folder, const std::string& names) {
+    if (testsupport::ReadFile((folder / "x.wav").string()) != SoundBytes())
+        return "the sound was changed";
+    if (Names(folder) != names)
+        return "the folder holds " + Names(folder);
+    return {};
+}
 
 const HostileCase kCases[] = {
     {"a FIFO named like the sound fails the load", [](const fs::path& d) { MakeFifo(d / "x.wav"); },
@@ -153,6 +182,21 @@ const HostileCase kCases[] = {
      "SetURL = -1\nmessage: Unable to load sound file.\nSetURL = -1\n"
      "message: Unable to load sound file.\nSetURL = -1\n",
      ""},
+    {"record onto a file a control reads, by any name, is refused and the run goes on",
+     [](const fs::path& d) {
+         WriteSound(d / "x.wav");
+         fs::create_symlink("x.wav", d / "l.wav");
+         fs::create_hard_link(d / "x.wav", d / "h.wav");
+     },
+     "create\ncall initBass\ncall SetURL \"DIR/x.wav\" true false\nrecord DIR/x.wav\n"
+     "record DIR/l.wav\nrecord DIR/h.wav\nrecord DIR/x.xpp\nrecord DIR/./x.mid\nget volume\n",
+     "SetURL = 0\nvolume = 256\n",
+     "line 4: record: DIR/x.wav is DIR/x.wav, which a control reads\n"
+     "line 5: record: DIR/l.wav is DIR/x.wav, which a control reads\n"
+     "line 6: record: DIR/h.wav is DIR/x.wav, which a control reads\n"
+     "line 7: record: DIR/x.xpp is DIR/x.xpp, which a control reads\n"
+     "line 8: record: DIR/./x.mid is DIR/x.mid, which a control reads\n",
+     [](const fs::path& d) { return SoundKeptAmong(d, "Tavrio h.wav l.wav x.wav "); }},
     {"a window side beyond what a screen holds is refused", [](const fs::path&) {},
      "create 8193 8\ncreate 8 8193\ncreate 16384 16384\ncreate 8192 8\n", "control 1\n",
      "line 1: create: width and height must be whole numbers from 0 to 8192\n"
@@ -232,7 +276,203 @@ TEST_F(HostileFilesTest, EachHostileInputFailsAloneAndNothingHangs) {
         EXPECT_EQ(outcome.processStderr, "") << k.name;
         for (const fs::path& fifo : fifos)
             EXPECT_TRUE(fs::is_fifo(fifo)) << k.name << ": " << fifo << " was replaced";
+        if (k.check) {
+            EXPECT_EQ(k.check(folder.Path()), "") << k.name;
+        }
     }
 }
 
 } // namespace
+
+namespace {
+
+// A file system filled to its last block while it lives; nothing where it cannot be mounted.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const fs::path& at) : at_(at) {
+        fs::create_directory(at);
+        mounted_ =
+            ::geteuid() == 0 &&
+            std::system(
+                ("mount -t tmpfs -o size=1m tmpfs '" + at.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~FullFileSystem() {
+        if (mounted_)
+            std::system(("umount '" + at_.string() + "'").c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    void Fill() {
+        std::system(
+            ("dd if=/dev/zero of='" + (at_ / "filler").string() + "' bs=4k 2>/dev/null").c_str());
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// Every file a script writes on a full disk fails its line, and the file written before stays
+// whole: no cut recording, no empty picture or property set, no temporary beside them.
+TEST_F(HostileFilesTest, AFullDiskFailsEachWriteAndKeepsTheEarlierFiles) {
+    TempDir folder;
+    setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
+    FullFileSystem full(folder.Path() / "full");
+    if (!full.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root and tmpfs";
+    const fs::path f = folder.Path() / "full";
+    for (const char* name : {"r.wav", "s.png", "p.txt"})
+        WriteFile(f / name, std::string("earlier ") + name);
+    full.Fill();
+    WriteSound(folder.Path() / "x.wav");
+    const std::string script = Replaced(
+        "create\ncall initBass\ncall SetURL \"DIR/x.wav\" true false\nrecord DIR/full/r.wav\n"
+        "call Play\nwait 3000\nsnapshot DIR/full/s.png\nsave DIR/full/p.txt\n",
+        folder.Path().string());
+    const Outcome outcome = Run(script);
+    EXPECT_EQ(outcome.err,
+              Replaced("line 7: cannot write DIR/full/s.png\nline 8: cannot write DIR/full/p.txt\n"
+                       "line 4: cannot record to DIR/full/r.wav: No space left on device\n",
+                       folder.Path().string()));
+    EXPECT_EQ(outcome.processStderr, "");
+    for (const char* name : {"r.wav", "s.png", "p.txt"})
+        EXPECT_EQ(testsupport::ReadFile(f / name), std::string("earlier ") + name);
+    EXPECT_EQ(Names(f), "filler p.txt r.wav s.png ");
+}
+
+namespace {
+
+constexpr const char* kRegister = "register";
+
+// A store of one key nested `depth` levels deep, each name `name` and a number.
+std::string NestedStore(size_t depth, const std::string& name) {
+    std::string text = "orvex registry 1\n[HKEY_CLASSES_ROOT";
+    for (size_t level = 0; level < depth; ++level)
+        text += "\\" + name + std::to_string(level);
+    return text + "]\n";
+}
+
+// Names long enough that 512 levels of them take more than 64 MB written out, since every key's
+// line holds its whole path.
+const std::string kLongName(520, 'n');
+
+struct RegistryCase {
+    const char* name;
+    // Makes the store at DIR/registry (the registry in use) hostile.
+    std::function<void(const fs::path& folder)> makeHostile;
+    // kRegister, or a script.
+    const char* operation;
+    const char* out;
+    // The line standard error must hold, naming the file and the cause ("" for none).
+    const char* stderrLine;
+    std::function<std::string(const fs::path& folder)> check = {};
+};
+
+std::string StoreIs(const fs::path& folder, const std::string& bytes) {
+    return testsupport::ReadFile(folder / "registry") == bytes ? "" : "the store was rewritten";
+}
+
+const RegistryCase kRegistryCases[] = {
+    {"a FIFO for the store is no store", [](const fs::path& d) { MakeFifo(d / "registry"); },
+     kRegister, "SELFREG_E_TYPELIB (0x80040200)",
+     "orvex registry: DIR/registry: not a regular file\n"},
+    {"a FIFO for the writers' lock is no lock",
+     [](const fs::path& d) {
+         // The lock file is made only beside the store in the data home.
+         unsetenv("ORVEX_REGISTRY");
+         fs::create_directory(d / "orvex");
+         MakeFifo(d / "orvex/registry.lock");
+     },
+     kRegister, "SELFREG_E_TYPELIB (0x80040200)",
+     "orvex registry: DIR/orvex/registry.lock: not a regular file\n"},
+    {"a FIFO named by the store as the module is no module",
+     [](const fs::path& d) {
+         std::ostringstream ignored;
+         host::RunRegister({testsupport::kModuleFile}, true, ignored, ignored);
+         std::string store = testsupport::ReadFile(d / "registry");
+         const std::string module = testsupport::kModuleFile;
+         for (size_t at = store.find(module); at != std::string::npos; at = store.find(module))
+             store.replace(at, module.size(), (d / "fifo.so").string());
+         WriteFile(d / "registry", store);
+         MakeFifo(d / "fifo.so");
+     },
+     "create\n", "", ""},
+    {"a store nested a million levels deep is refused by a reader",
+     [](const fs::path& d) { WriteFile(d / "registry", NestedStore(1000000, "")); }, "create\n", "",
+     "orvex registry: DIR/registry: keys nested more than 512 levels deep (line 2)\n",
+     [](const fs::path& d) { return StoreIs(d, NestedStore(1000000, "")); }},
+    {"a store nested 100 000 levels deep is refused by a writer",
+     [](const fs::path& d) { WriteFile(d / "registry", NestedStore(100000, "")); }, kRegister,
+     "SELFREG_E_TYPELIB (0x80040200)",
+     "orvex registry: DIR/registry: keys nested more than 512 levels deep (line 2)\n",
+     [](const fs::path& d) { return StoreIs(d, NestedStore(100000, "")); }},
+    {"a store that a registration would take past what can be read back is left as it was",
+     [](const fs::path& d) { WriteFile(d / "registry", NestedStore(512, kLongName)); }, kRegister,
+     "SELFREG_E_TYPELIB (0x80040200)",
+     "orvex registry: DIR/registry: the change would make the store larger than 64 MB; it is "
+     "left as it was\n",
+     [](const fs::path& d) { return StoreIs(d, NestedStore(512, kLongName)); }},
+    {"a store that is no registry is named with the line that is not",
+     [](const fs::path& d) {
+         WriteFile(d / "registry", "orvex registry 1\n[HKEY_CLASSES_ROOT]\nx\n");
+     },
+     "create\n", "", "orvex registry: DIR/registry: a malformed value (line 3)\n"},
+    {"a store that is a symbolic link is written through it",
+     [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink("real/store", d / "registry");
+     },
+     kRegister, "DllRegisterServer: S_OK", "",
+     [](const fs::path& d) -> std::string {
+         if (!fs::is_symlink(d / "registry"))
+             return "the link was replaced";
+         if (testsupport::ReadFile(d / "real/store").find("InprocServer32") == std::string::npos)
+             return "the store the link names was not written";
+         return Names(d / "real") == "store " ? "" : "beside the store: " + Names(d / "real");
+     }},
+};
+
+} // namespace
+
+TEST_F(HostileFilesTest, RegistryHazardsNeitherHangNorCrashAndNameTheFile) {
+    const std::string registered = DataHome().File("registry");
+    for (const RegistryCase& k : kRegistryCases) {
+        TempDir folder;
+        setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
+        setenv("ORVEX_REGISTRY", folder.File("registry").c_str(), 1);
+        k.makeHostile(folder.Path());
+        const std::vector<fs::path> fifos = Fifos(folder.Path());
+        const std::string dir = folder.Path().string();
+
+        Outcome outcome;
+        EXPECT_TRUE(testsupport::FinishesUnaided(
+            folder.Path(),
+            [&] {
+                if (k.operation == kRegister) {
+                    std::ostringstream out;
+                    std::ostringstream err;
+                    StderrCapture capture(folder.File("stderr"));
+                    host::RunRegister({testsupport::kModuleFile}, true, out, err);
+                    outcome.processStderr = capture.Restore();
+                    outcome.out = out.str();
+                    outcome.err = err.str();
+                    fs::remove(folder.File("stderr"));
+                } else {
+                    outcome = Run(Replaced(k.operation, dir));
+                }
+            }))
+            << k.name << ": blocked on a FIFO";
+        setenv("ORVEX_REGISTRY", registered.c_str(), 1);
+
+        EXPECT_NE(outcome.out.find(k.out), std::string::npos) << k.name << "\n" << outcome.out;
+        EXPECT_NE(outcome.processStderr.find(Replaced(k.stderrLine, dir)), std::string::npos)
+            << k.name << "\n"
+            << outcome.processStderr;
+        for (const fs::path& fifo : fifos)
+            EXPECT_TRUE(fs::is_fifo(fifo)) << k.name << ": " << fifo << " was replaced";
+        if (k.check) {
+            EXPECT_EQ(k.check(folder.Path()), "") << k.name;
+        }
+    }
+}

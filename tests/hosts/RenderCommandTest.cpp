@@ -17,7 +17,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -415,6 +417,14 @@ TEST_F(RenderTest, BadOptionsAreUsageErrors) {
         {{sound, "--seconds", "0"}, "--seconds takes a duration above 0"},
         {{sound, "--start", "0.05"}, "--start takes a fraction of the cycle above 0.1"},
         {{sound, "--key"}, "--key needs a value"},
+        // The control plays one octave each way: further would be clamped there unsaid.
+        {{sound, "--key", "2400"}, "--key takes whole cents from -1200 to 1200"},
+        {{sound, "--key", "-2400"}, "--key takes whole cents from -1200 to 1200"},
+        {{sound, "--key", "1201"}, "--key takes whole cents from -1200 to 1200"},
+        {{sound, "--key", "99999999999999999999"}, "--key takes whole cents"},
+        {{sound, "--speed", "0.2499"}, "--speed takes a factor from 0.25 to 4"},
+        {{sound, "--speed", "nan"}, "--speed takes a factor from 0.25 to 4"},
+        {{sound, "--speed", "inf"}, "--speed takes a factor from 0.25 to 4"},
         {{sound, "--out"}, "--out needs a value"},
         {{sound, "other.wav"}, "unexpected argument other.wav"},
     };
@@ -432,6 +442,101 @@ TEST_F(RenderTest, ASoundThatDoesNotLoadIsSaidAndNothingIsRendered) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Unable to load sound file."), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(wav));
+}
+
+// An output onto a file the render reads, by whatever name, would replace the only copy of a
+// recording (or its beat map) with the render.
+TEST_F(RenderTest, AnOutputOntoItsOwnInputIsRefusedAndNothingIsWritten) {
+    const std::string sound = dir_.File("x.wav");
+    testsupport::WriteWav(sound, {}, testsupport::TimeCode(44100, 2));
+    testsupport::WriteFile(dir_.File("x.xpp"), testsupport::BeatMapFile({0, 480, 960, 1440}));
+    std::filesystem::create_symlink("x.wav", dir_.File("link.wav"));
+    std::filesystem::create_hard_link(sound, dir_.File("hard.wav"));
+    std::filesystem::create_directory(dir_.File("sub"));
+    std::filesystem::create_symlink("..", dir_.File("sub/up"));
+    const std::string recording = testsupport::ReadFile(sound);
+    const std::string beatMap = testsupport::ReadFile(dir_.File("x.xpp"));
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path()))
+            names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    const struct {
+        const char* option;
+        std::string output;
+    } kCases[] = {
+        {"--out", sound},
+        {"--out", dir_.File("sub/../x.wav")},
+        {"--out", dir_.File("sub/up/x.wav")},
+        {"--out", dir_.File("link.wav")},
+        {"--out", dir_.File("hard.wav")},
+        {"--out", dir_.File("x.xpp")},
+        {"--out", dir_.File("x.mid")}, // a companion not there yet is still one
+        {"--out", dir_.File("x.mp3")}, // what the WAV is expanded from
+        {"--png", sound},
+        {"--png", dir_.File("x.xpa")},
+    };
+    for (const auto& k : kCases) {
+        const Result result = Render({sound, "--seconds", "1", k.option, k.output});
+        EXPECT_EQ(result.status, 1) << k.output;
+        EXPECT_NE(result.err.find(k.output + " is "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("which the render reads; nothing was written"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "") << k.output;
+        EXPECT_EQ(testsupport::ReadFile(sound), recording) << k.output;
+        EXPECT_EQ(testsupport::ReadFile(dir_.File("x.xpp")), beatMap) << k.output;
+        EXPECT_EQ(files(), before) << k.output;
+    }
+    const Result same = Render(
+        {sound, "--seconds", "1", "--out", dir_.File("o.wav"), "--png", dir_.File("./o.wav")});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("--out and --png name the same file"), std::string::npos) << same.err;
+    EXPECT_EQ(files(), before);
+}
+
+// A file system that fills up during a render: the render fails with the reason and every
+// earlier output stays as it was, with nothing cut, empty or temporary left beside it.
+TEST_F(RenderTest, AFullDiskFailsTheRenderAndKeepsTheEarlierFiles) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string full = dir_.File("full");
+    std::filesystem::create_directory(full);
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + full + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+    } unmount{full};
+    const std::string sound = dir_.File("x.wav");
+    testsupport::WriteWav(sound, {}, testsupport::TimeCode(44100, 2));
+    const std::string wav = full + "/out.wav";
+    const std::string png = full + "/out.png";
+    testsupport::WriteFile(wav, "earlier recording");
+    testsupport::WriteFile(png, "earlier picture");
+
+    // 30 s of 16-bit stereo is 5.3 MB: far more than there is room for.
+    const Result result = Render({sound, "--seconds", "30", "--out", wav, "--png", png});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "orvex-host render: cannot record to " + wav + ": No space left on device\n");
+    EXPECT_EQ(result.out.find("audio "), std::string::npos) << result.out;
+    EXPECT_EQ(testsupport::ReadFile(wav), "earlier recording");
+    EXPECT_EQ(testsupport::ReadFile(png), "earlier picture");
+
+    // A picture that does not fit either: the file system is filled to the last byte first.
+    const std::string filler = full + "/filler";
+    std::system(("dd if=/dev/zero of='" + filler + "' bs=4k 2>/dev/null").c_str());
+    const Result picture =
+        Render({sound, "--seconds", "1", "--png", full + "/new.png", "--size", "4000x2000"});
+    EXPECT_EQ(picture.status, 1);
+    EXPECT_NE(picture.err.find("cannot write " + full + "/new.png"), std::string::npos)
+        << picture.err;
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(full))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler", "out.png", "out.wav"}));
 }
 
 TEST_F(RenderTest, TheSummarySaysWhatWasRendered) {

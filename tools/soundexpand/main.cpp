@@ -1,7 +1,9 @@
 // soundexpand MODE FOLDER...: expands every MP3 of the folders into a 16-bit PCM WAV beside it
 // (any MODE but "-d"), or deletes the folders' WAV files ("-d"). Writes only to standard output.
 
+#include "expand/NewFile.h"
 #include "platform/audio/bass.h"
+#include "platform/shell/Temporaries.h"
 #include "tools/soundexpand/ExpansionQueue.h"
 #include "tools/soundexpand/FolderListing.h"
 
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
                 // is not reported, only counted.
                 allHandled = ::unlink(path.c_str()) == 0 && allHandled;
             }
+            // What an expansion killed on a file system without unnamed files left, silently.
+            shell::RemoveStaleTemporariesIn(folder, ".wav", expand::NewFile::kTemporaryInfix);
         } else {
             allHandled = soundexpand::ExpandFiles(paths, jobs, Print) && allHandled;
         }

@@ -21,12 +21,22 @@
 
 namespace com::detail {
 
+// Keys nest at most this deep below the root, in a file or through the calls, so that nothing
+// that walks the tree can run out of stack and a store's text stays of the order of its keys.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 struct RegistryValue {
     std::string name;
     std::variant<std::string, uint32_t> data;
 };
 
 struct RegistryNode {
+    RegistryNode() = default;
+    // Takes the tree apart without recursion.
+    ~RegistryNode();
+    RegistryNode(RegistryNode&&) = default;
+    RegistryNode& operator=(RegistryNode&&) = default;
+
     std::string name;
     std::vector<RegistryValue> values;               // in name order
     std::vector<std::unique_ptr<RegistryNode>> keys; // in name order
@@ -43,8 +53,10 @@ bool SameName(std::string_view a, std::string_view b);
 // The names of a backslash-separated path; nothing for an empty name inside it.
 std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path);
 
-// The root node of a store's text, or nothing when the text is not a registry.
-std::optional<RegistryNode> ParseRegistry(std::string_view text);
-std::string FormatRegistry(const RegistryNode& root);
+// The root node of a store's text, or nothing when the text is not a registry; `why` then says
+// what is wrong and on which line.
+std::optional<RegistryNode> ParseRegistry(std::string_view text, std::string* why = nullptr);
+// The store's text, or nothing when it would be longer than `limit` bytes.
+std::optional<std::string> FormatRegistry(const RegistryNode& root, size_t limit = size_t(-1));
 
 } // namespace com::detail

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace moduletest {
 namespace {
@@ -58,6 +61,30 @@ TEST_F(ModuleRegistration, EntersTheClassesTheTypeLibraryAndTheCategories) {
               "Controls safely initializable from persistent data");
     EXPECT_TRUE(KeyExists(kControlKey + "\\Implemented Categories\\" + kScriptable));
     EXPECT_TRUE(KeyExists(kControlKey + "\\Implemented Categories\\" + kInitializable));
+}
+
+// A registration is one change of the store: on a large store, each write is costly.
+TEST_F(ModuleRegistration, ARegistrationWritesTheStoreOnce) {
+    for (com::HRESULT (*entry)() :
+         {&ModuleTest::DllRegisterServer, &ModuleTest::DllUnregisterServer}) {
+        const std::string folder = std::filesystem::path(RegistryFilePath()).parent_path().string();
+        ASSERT_EQ(DllRegisterServer(), S_OK); // the store and its folder exist
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE), 0);
+        EXPECT_EQ(entry(), S_OK);
+        int stored = 0;
+        alignas(inotify_event) char events[1 << 16];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "registry")
+                    ++stored;
+                at += sizeof(inotify_event) + event->len;
+            }
+        ::close(watch);
+        EXPECT_EQ(stored, 1);
+    }
 }
 
 TEST_F(ModuleRegistration, RegisteringTwiceRewritesTheSameEntries) {

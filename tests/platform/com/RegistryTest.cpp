@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,6 +141,79 @@ TEST_F(RegistryTest, ChangesLeaveNoTemporaryFilesBehind) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
+}
+
+// However deep a caller nests keys, a store stays one that every walk of the tree can take.
+TEST_F(RegistryTest, KeysNestAtMost512LevelsDeep) {
+    const auto path = [](size_t depth) {
+        std::string text = "k0";
+        for (size_t level = 1; level < depth; ++level)
+            text += "\\k" + std::to_string(level);
+        return text;
+    };
+    EXPECT_EQ(Set(path(512), "", "deepest"), ERROR_SUCCESS);
+    EXPECT_EQ(Get(path(512), ""), "deepest");
+    EXPECT_EQ(Set(path(513), "", "deeper"), ERROR_INVALID_PARAMETER);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, path(511), &key), ERROR_SUCCESS);
+    HKEY below = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(key, "a", &below), ERROR_SUCCESS);
+    RegCloseKey(below);
+    EXPECT_EQ(RegCreateKeyEx(key, "a\\b", &below), ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+    EXPECT_EQ(Get(path(512), ""), "deepest");
+}
+
+// Writers killed at any moment leave no temporary file: the store's is unnamed until it takes
+// the store's place, and what a kill between the two leaves is removed by the next writer.
+TEST_F(RegistryTest, KilledWritersLeaveNoTemporaries) {
+    // A store of some size, so that a write takes long enough to be killed in.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(Set("Bulk\\K" + std::to_string(i), "", std::string(1000, 'v')), ERROR_SUCCESS);
+    std::mt19937 random(7);
+    for (int kill = 0; kill < 40; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                Set("Churn", "", std::to_string(i));
+        }
+        ::usleep(useconds_t(2000 + random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ASSERT_EQ(Set("After", "", "x"), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(DataHome().File("orvex")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
+    EXPECT_EQ(Get("Bulk\\K199", ""), std::string(1000, 'v'));
+}
+
+// A store the variable puts elsewhere (a system folder, say) gets no lock file beside it: the
+// writers lock its folder instead, and still lose no change to each other.
+TEST_F(RegistryTest, NoLockFileIsMadeBesideAStoreTheVariableNames) {
+    testsupport::TempDir folder;
+    const std::string store = folder.File("registry");
+    setenv("ORVEX_REGISTRY", store.c_str(), 1);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([this, w] {
+            for (int v = 0; v < 10; ++v)
+                EXPECT_EQ(Set("Shared", std::to_string(w) + "." + std::to_string(v), "x"),
+                          ERROR_SUCCESS);
+        });
+    for (auto& t : writers)
+        t.join();
+    for (int w = 0; w < 4; ++w)
+        for (int v = 0; v < 10; ++v)
+            EXPECT_EQ(Get("Shared", std::to_string(w) + "." + std::to_string(v)), "x");
+    unsetenv("ORVEX_REGISTRY");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry"}));
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNoChange) {

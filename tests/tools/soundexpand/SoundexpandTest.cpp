@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -242,6 +243,32 @@ TEST_F(Soundexpand, DeleteModeDeletesTheWavFilesOfEachFolder) {
     EXPECT_EQ(run.Exit(), 0);
     EXPECT_EQ(testsupport::FolderNames(a), (std::vector<std::string>{"keep.wave", "x.mp3"}));
     EXPECT_TRUE(testsupport::FolderNames(b).empty());
+}
+
+// Where the file system has no unnamed files, a killed expansion leaves its named temporary;
+// deleting the folder's WAVs removes those of processes that are gone, and says nothing of them.
+TEST_F(Soundexpand, DeleteModeRemovesTheTemporariesOfDeadExpansionsSilently) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid());
+    const std::string folder = Folder("lib");
+    WriteFile(folder + "/x.wav", "RIFF");
+    for (const std::string& name : {"x.wav.partial-" + dead, "gone.wav.partial-" + dead,
+                                    "x.wav.partial-" + live, "notes.txt.partial-" + dead,
+                                    "x.wav.partial-" + dead + "x", std::string("x.wav.partial-")})
+        WriteFile(folder + "/" + name, "part");
+
+    const ToolRun run = RunTool({"-d", folder});
+    EXPECT_EQ(run.out, kDeleting + Dots(1));
+    EXPECT_EQ(run.Exit(), 0);
+    std::vector<std::string> kept{"notes.txt.partial-" + dead, "x.wav.partial-",
+                                  "x.wav.partial-" + dead + "x", "x.wav.partial-" + live};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(testsupport::FolderNames(folder), kept);
 }
 
 TEST_F(Soundexpand, DeleteModeRemovesLinksButNoFolderAndSaysSoInItsStatus) {

@@ -1,0 +1,54 @@
+#include "hosts/orvex-host/InputFiles.h"
+
+#include "control/OrvexCtrl.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <sys/stat.h>
+
+namespace host {
+
+namespace {
+
+// The place a name stands for: its folder resolved, links and all, with its last name; so two
+// spellings of a file not there yet compare equal.
+std::string PlaceOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal().string()
+                 : place.string();
+}
+
+} // namespace
+
+std::vector<std::string> InputFilesOf(const COrvexCtrl& control) {
+    std::vector<std::string> files{control.strURL, control.m_altSoundFilename};
+    const std::string base = control.CompanionBase();
+    if (!base.empty())
+        for (const char* ending : {"wav", "mp3", "xpp", "mid", "xp2", "xp3", "xpa"})
+            files.push_back(base + ending);
+    const auto& report = control.companionReport;
+    for (const auto* companion : {&report.xpp, &report.mid, &report.xp2, &report.xp3, &report.xpa})
+        files.push_back(companion->path);
+    return files;
+}
+
+std::string InputAt(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat written {};
+    const bool exists = ::stat(output.c_str(), &written) == 0;
+    const std::string place = PlaceOf(output);
+    for (const std::string& input : inputs) {
+        if (input.empty())
+            continue;
+        struct stat read {};
+        if (exists && ::stat(input.c_str(), &read) == 0) {
+            if (read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+                return input;
+        } else if (PlaceOf(input) == place) {
+            return input;
+        }
+    }
+    return {};
+}
+
+} // namespace host
