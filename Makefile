@@ -4,18 +4,30 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)
 
-.PHONY: all deps deps-windows configure build test demo web windows package format format-check fuzz clean
+.PHONY: all deps deps-demo deps-windows configure configure-demo build test demo web windows package \
+	format format-check fuzz clean
 
 all: build
 
 deps:
 	./scripts/install-deps
 
+deps-demo:
+	./scripts/install-deps demo
+
 deps-windows:
 	./scripts/install-deps windows
 
+# The tests are built wherever everything is installed; the default preset has its benchmarks.
 configure: deps
-	cmake --preset $(PRESET) -DORVEX_WERROR=$(if $(CI),ON,OFF)
+	cmake --preset $(PRESET) -DORVEX_WERROR=$(if $(CI),ON,OFF) -DORVEX_BUILD_TESTS=ON \
+	  $(if $(filter default debug,$(PRESET)),-DORVEX_BUILD_BENCH=ON)
+
+# The demo alone: a new build tree goes without the tests and benchmarks, whose packages come
+# with `make test`; a tree that has them keeps them.
+configure-demo: deps-demo
+	cmake --preset $(PRESET) -DORVEX_WERROR=$(if $(CI),ON,OFF) \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCH=OFF)
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -36,12 +48,13 @@ web: configure
 	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo -DORVEX_WASM_MPG123=$(abspath build/wasm-mpg123)
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
-# The Windows programs in build/windows/: orvex.ocx, soundexpand.exe, orvex-host.exe.
+# The Windows programs in build/windows/: orvex.ocx and soundexpand.exe.
 windows: deps-windows
 	cmake --preset windows -DORVEX_WERROR=$(if $(CI),ON,OFF)
 	cmake --build --preset windows -j $(JOBS)
 
-demo: build
+demo: configure-demo
+	cmake --build --preset $(PRESET) -j $(JOBS) --target orvex-host orvex orvex_demo_library
 	./scripts/demo $(BUILD)
 
 # A Debian package of what `cmake --install` lays out, depending on the libraries it links.

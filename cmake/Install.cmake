@@ -23,7 +23,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "practice accompaniment: tabla loops at any tempo, with the tala cycle drawn")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex maintainers <maintainers@users.noreply.c-seed-673d1342.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.

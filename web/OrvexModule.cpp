@@ -205,6 +205,13 @@ EMSCRIPTEN_KEEPALIVE void orvex_resize(int id, int width, int height) {
         found->second.window->Resize(width, height);
 }
 
+// Asks for one paint of the window, whatever it holds: a page shows a control once it is loaded.
+EMSCRIPTEN_KEEPALIVE void orvex_invalidate(int id) {
+    auto found = Controls().find(id);
+    if (found != Controls().end())
+        found->second.window->InvalidateWindow();
+}
+
 // Paints the window when it was invalidated; returns its RGBA pixels, or null when nothing
 // needed painting.
 EMSCRIPTEN_KEEPALIVE const uint8_t* orvex_paint(int id) {

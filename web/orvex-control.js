@@ -363,17 +363,33 @@
       return reply.value;
     }
 
-    // SetURL(url, bLoop, bMono): everything the load may open is fetched first.
+    // SetURL(url, bLoop, bMono): everything the load may open is fetched first. The message of
+    // an earlier load goes; the control is drawn once loaded, before anything plays.
     async SetURL(url, bLoop, bMono) {
       await this.ready;
       url = String(url);
+      if (this._messageText) this._message("");
       if (url.length >= 4) await this._fetchForLoad(url);
-      return this._invoke("SetURL", [url, bLoop, bMono]);
+      const result = await this._invoke("SetURL", [url, bLoop, bMono]);
+      await this._queue((id) => request({ op: "paint", id }));
+      return result;
+    }
+
+    // The companion files to fetch: those the `companions` attribute lists ("xpp xp3"), or
+    // without it every kind a load may open. One not fetched is absent.
+    _companionsToFetch() {
+      const listed = this.getAttribute("companions");
+      if (listed === null) return kCompanions;
+      const named = new Set(listed.toLowerCase().split(/[\s,]+/).filter(Boolean));
+      return kCompanions.filter((ext) => named.has(ext));
     }
 
     async _fetchForLoad(url) {
+      const wanted = new Set(this._companionsToFetch());
       const companions = kCompanions.map((ext) => stem(url) + ext);
-      const bytes = await Promise.all(companions.map((path) => fetchBytes(path)));
+      const bytes = await Promise.all(
+        companions.map((path, i) => (wanted.has(kCompanions[i]) ? fetchBytes(path) : null)),
+      );
       await request(
         { op: "files", files: companions.map((path, i) => ({ path, bytes: bytes[i] })) },
         bytes.filter(Boolean),
@@ -438,7 +454,7 @@
     _message(text) {
       this._messageText = text;
       this._showStatus();
-      this.dispatchEvent(new CustomEvent("message", { detail: { text } }));
+      if (text) this.dispatchEvent(new CustomEvent("message", { detail: { text } }));
     }
 
     _showStatus() {

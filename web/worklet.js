@@ -441,6 +441,9 @@ if (typeof registerProcessor === "function") {
         case "resize":
           m._orvex_resize(msg.id, msg.width, msg.height);
           break;
+        case "paint":
+          m._orvex_invalidate(msg.id);
+          break;
         case "files":
           for (const f of msg.files) this.placeFile(f.path, f.bytes && new Uint8Array(f.bytes));
           reply = {};

@@ -5,6 +5,7 @@
 #include "platform/com/ObjectCreation.h"
 #include "platform/shell/ModuleResources.h"
 
+#include <filesystem>
 #include <ostream>
 #include <unistd.h>
 
@@ -22,7 +23,10 @@ std::string ModuleBesideProgram() {
     const std::string folder =
         slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1);
     const std::string beside = folder + kModuleFileName;
-    const std::string installed = folder + kInstalledModuleFolder + kModuleFileName;
+    const std::string installed =
+        std::filesystem::path(folder + kInstalledModuleFolder + kModuleFileName)
+            .lexically_normal()
+            .string();
     return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                      : beside;
 }

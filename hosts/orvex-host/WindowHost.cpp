@@ -1,12 +1,14 @@
 #include "hosts/orvex-host/WindowHost.h"
 
 #include "hosts/orvex-host/ControlSource.h"
+#include "hosts/orvex-host/HeardStep.h"
 #include "hosts/orvex-host/PracticeAids.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/StatusArea.h"
 #include "hosts/orvex-host/VideoDriverCheck.h"
+#include "hosts/orvex-host/WindowLayout.h"
 #include "hosts/orvex-host/WrittenCycle.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
@@ -41,17 +43,18 @@ constexpr short kVolumeStep = 16;
 constexpr short kMaxVolume = 256;
 constexpr int kStatusLines = 4;
 constexpr int kStatusLineHeight = 30;
-constexpr int kMinCycleHeight = 16;
-constexpr int kPageWidth = 360;
-constexpr int kPageLineHeight = 22;
+constexpr int kPageFontHeight = 18;
 
-constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
 // While a count-in runs the window looks this often whether it has started the tabla.
 constexpr int kCountInPollMs = 2;
 constexpr double kBpmStep = 1.0;
 constexpr double kBpmBigStep = 5.0;
 // The ramp R starts when the command line gave none: +5 % every 4 cycles.
 constexpr TempoRamp kDefaultRamp{5.0, 4, kFastestTempo};
+constexpr const char* kUsage =
+    "usage: orvex-host play SOUND [options]\n"
+    "  --print-status   one line of the status on standard output at each beat heard\n"
+    "  --or-demo        without a SOUND, the installed demo library's teentaal\n";
 
 // A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
 // itself is handled on the host's thread between other events.
@@ -66,18 +69,20 @@ Uint32 PostTick(Uint32 interval, void* param) {
 // The control's window is the top of the SDL window, as wide as it, above the status area.
 class WindowSite : public framework::ControlSite {
 public:
-    explicit WindowSite(SDL_Window* window) : window_(window) {}
+    WindowSite(SDL_Window* window, int cycleWidth, int cycleHeight)
+        : window_(window), cycleWidth_(cycleWidth), cycleHeight_(cycleHeight) {}
     ~WindowSite() override {
         for (const auto& [id, timer] : timers_)
             SDL_RemoveTimer(timer);
     }
 
     bool HasWindow() const override { return true; }
-    gfx::Rect GetClientRect() const override {
+    gfx::Rect GetClientRect() const override { return Layout().cycle; }
+    WindowLayout Layout() const {
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        return {0, 0, w, std::max(h - StatusHeight() - writtenHeight_, kMinCycleHeight)};
+        return LayOutWindow(w, h, cycleWidth_, cycleHeight_, writtenHeight_);
     }
     void InvalidateWindow() override { invalid_ = true; }
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
@@ -101,7 +106,6 @@ public:
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Orvex", text.c_str(), window_);
     }
 
-    static int StatusHeight() { return kStatusLines * kStatusLineHeight; }
     // The written cycle's rows, between the control's strip and the status area.
     void SetWrittenHeight(int height) { writtenHeight_ = height; }
     int WrittenHeight() const { return writtenHeight_; }
@@ -113,6 +117,8 @@ public:
 
 private:
     SDL_Window* window_;
+    int cycleWidth_;
+    int cycleHeight_;
     std::map<uint32_t, SDL_TimerID> timers_;
     bool invalid_ = true;
     int writtenHeight_ = 0;
@@ -149,11 +155,20 @@ public:
     bool heard = false; // a beat came since the window last looked
 };
 
+// What the window shows of the tempo: what the step being heard plays at. A new tempo is shown
+// from the beat it is first heard on.
+struct ShownTempo {
+    float speed = 1.0f;
+    std::optional<double> ramp;
+};
+
 class PracticeWindow {
 public:
-    PracticeWindow(PracticeOptions options, bool talaGiven, std::ostream& out, std::ostream& err)
-        : options_(std::move(options)), talaGiven_(talaGiven), out_(out), err_(err),
-          sound_(options_.sound), speed_(options_.speed), key_(options_.keyCents.value_or(0)) {}
+    PracticeWindow(PracticeOptions options, bool talaGiven, bool printStatus, std::string note,
+                   std::ostream& out, std::ostream& err)
+        : options_(std::move(options)), talaGiven_(talaGiven), printStatus_(printStatus),
+          note_(std::move(note)), out_(out), err_(err), sound_(options_.sound),
+          speed_(options_.speed), key_(options_.keyCents.value_or(0)), shown_{speed_, {}} {}
 
     int Run();
 
@@ -167,6 +182,10 @@ private:
     void ToggleRamp();
     void SetKey(int cents);
     void FollowBeat();
+    void FollowRamp();
+    void ShowTempoFromNextBeat();
+    bool HasBeatMap();
+    PracticeStatus Status();
     void Paint();
     void ShowPropertyPage();
     double Phase();
@@ -174,6 +193,8 @@ private:
 
     PracticeOptions options_;
     bool talaGiven_; // --tala holds for every sound; else each sound's name says
+    bool printStatus_;
+    std::string note_; // said in the status area, under the rest
     std::ostream& out_;
     std::ostream& err_;
     std::string sound_;
@@ -200,6 +221,8 @@ private:
 
     PracticeAids aids_{options_};
     std::vector<WrittenRow> written_; // the cycle written out, for a sound of a known tala
+    ShownTempo shown_;
+    std::optional<ShownTempo> pending_; // shown once the next beat is heard
 };
 
 bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
@@ -214,7 +237,13 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     }
     // Each sound has its own Sa; the key moved stays as it is.
     options_.recordedSa = ReadSoundNotes(sound).sa;
+    // The cycle's settings clear the start point, as a change of them should; setting them
+    // again for a load is no change, and the load must see the start point chosen.
+    COrvexCtrl* record = MutableRecordOf(control);
+    const float start = record ? record->StartFraction : 0.0f;
     ApplyCycle(control, options_);
+    if (record)
+        record->StartFraction = start;
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
     const auto loaded = control.CallMethod(
@@ -222,11 +251,19 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     if (!loaded.Ok() || loaded.value.GetShort() != 0)
         return false;
     sound_ = sound;
-    aids_.Loaded(MutableRecordOf(control), options_.tala);
+    aids_.Loaded(record, options_.tala);
     written_.clear();
-    if (const COrvexCtrl* record = RecordOf(control);
-        record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
+    if (record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
         written_ = WriteCycle(*options_.tala, record->Tables(), record->nLoops);
+    // The load starts its steps at the tempo chosen.
+    shown_ = {speed_, rampTempo_};
+    pending_.reset();
+    if (!HasBeatMap()) {
+        Say(sound + " has no beat map: it plays at its own tempo; " +
+            BeatmapCommand(sound, CycleBeats(options_)) + " drafts one");
+        if (options_.ramp)
+            Say("ramp: tempo fixed: no beat map");
+    }
     if (playing_)
         control.CallMethod("Play", {});
     return true;
@@ -243,6 +280,9 @@ bool PracticeWindow::Start() {
         if (COrvexCtrl* record = MutableRecordOf(control))
             record->StartFraction = *options_.start;
     }
+    startTempo_ = TempoOfSpeed(speed_);
+    if (options_.ramp)
+        rampTempo_ = startTempo_;
     if (!Load(sound_, false))
         return false;
     if (options_.bpm) {
@@ -252,6 +292,9 @@ bool PracticeWindow::Start() {
         } else if (const auto speed = SpeedOfBpm(RecordedBpm(*record), *options_.bpm)) {
             // Loaded again at the factor, so that its first step is as long as every other.
             speed_ = *speed;
+            startTempo_ = TempoOfSpeed(speed_);
+            if (options_.ramp)
+                rampTempo_ = startTempo_;
             if (!Load(sound_, false))
                 return false;
         } else {
@@ -261,9 +304,6 @@ bool PracticeWindow::Start() {
             return false;
         }
     }
-    startTempo_ = TempoOfSpeed(speed_);
-    if (options_.ramp)
-        rampTempo_ = startTempo_;
     // Space starts it: the student settles before the tabla does.
     return true;
 }
@@ -292,12 +332,31 @@ void PracticeWindow::TogglePlay() {
     Say(playing_ ? "playing" : "stopped");
 }
 
+bool PracticeWindow::HasBeatMap() {
+    const COrvexCtrl* record = RecordOf(*control_.Get());
+    return record == nullptr || record->Tables().bVariable != 0;
+}
+
+// A tempo set now is first heard with the next step; stopped, nothing is heard until Play
+// starts a step at it.
+void PracticeWindow::ShowTempoFromNextBeat() {
+    if (playing_)
+        pending_ = ShownTempo{speed_, rampTempo_};
+    else
+        shown_ = {speed_, rampTempo_};
+}
+
 void PracticeWindow::SetSpeed(float speed, bool say) {
     using framework::Variant;
+    if (!HasBeatMap()) {
+        Say("tempo fixed: no beat map");
+        return;
+    }
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
     // The new factor takes effect at the next slice step; propSpeed keeps it across loads.
     control_->PutProperty("propSpeedCurrent", Variant::Float(speed_));
     control_->PutProperty("propSpeed", Variant::Float(speed_));
+    ShowTempoFromNextBeat();
     if (say)
         Say("speed " + SpeedText(speed_));
 }
@@ -313,6 +372,7 @@ void PracticeWindow::ToggleRamp() {
     if (rampTempo_) {
         rampTempo_.reset();
         announceRamp_ = false;
+        ShowTempoFromNextBeat();
         Say("ramp off");
         return;
     }
@@ -323,6 +383,7 @@ void PracticeWindow::ToggleRamp() {
     // Counted from the cycle now heard: its next sam is the ramp's first.
     rampedFor_ = beats_.cycle + 1;
     rampFrom_ = beats_.cycle + 1;
+    ShowTempoFromNextBeat();
     Say("ramp on");
 }
 
@@ -430,15 +491,25 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
     site_->InvalidateWindow();
 }
 
-// Riyaz: in the last beat of a cycle the next cycle's tempo is set, so that the control starts
-// it with the next step, at sam; it is told when sam is heard.
 void PracticeWindow::FollowBeat() {
     if (!beats_.heard)
         return;
     beats_.heard = false;
     site_->InvalidateWindow();
-    if (!options_.ramp || !rampTempo_)
-        return;
+    if (pending_) {
+        shown_ = *pending_;
+        pending_.reset();
+    }
+    if (options_.ramp && rampTempo_ && HasBeatMap())
+        FollowRamp();
+    // What the status area is about to show for this beat.
+    if (printStatus_)
+        Say(StatusReport(Status()) + aids_.StatusFields(options_.recordedSa, key_));
+}
+
+// Riyaz: in the last beat of a cycle the next cycle's tempo is set, so that the control starts
+// it with the next step, at sam; it is told when sam is heard.
+void PracticeWindow::FollowRamp() {
     if (beats_.matra == 1 && announceRamp_) {
         announceRamp_ = false;
         char text[32];
@@ -457,6 +528,7 @@ void PracticeWindow::FollowBeat() {
     speed_ = SpeedOfTempo(next);
     control_->PutProperty("propSpeedCurrent", framework::Variant::Float(speed_));
     control_->PutProperty("propSpeed", framework::Variant::Float(speed_));
+    ShowTempoFromNextBeat();
     announceRamp_ = true;
 }
 
@@ -467,19 +539,29 @@ void PracticeWindow::Paint() {
     if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h)
         pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
     gfx::Surface target(*pixels_);
-    const gfx::Rect cycle = site_->GetClientRect();
-    control_->Paint(target, cycle);
+    const WindowLayout layout =
+        LayOutWindow(screen->w, screen->h, options_.width, options_.height, site_->WrittenHeight());
+    control_->Paint(target, layout.cycle);
+    DrawWrittenCycle(target, layout.written, written_, beats_.matra);
+    std::vector<std::string> lines = StatusLines(Status());
+    if (!note_.empty())
+        lines.push_back(note_);
+    DrawStatus(target, layout.status, lines);
+    Show(window_, *pixels_);
+}
 
+PracticeStatus PracticeWindow::Status() {
     PracticeStatus status;
     status.sound = std::filesystem::path(sound_).filename().string();
     status.tala = options_.tala;
-    status.speed = speed_;
+    status.speed = shown_.speed;
     status.keyCents = key_;
     status.aids = aids_.StatusAids(options_.recordedSa, key_);
-    status.rampTempo = rampTempo_;
+    status.rampTempo = shown_.ramp;
     status.playing = playing_;
     status.matra = beats_.matra;
     status.cycle = beats_.cycle;
+    status.volume = control_->CallMethod("GetVolume", {}).value.GetShort();
     if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
         status.beats = record->nLoopCount;
         status.loops = record->nLoops;
@@ -488,11 +570,18 @@ void PracticeWindow::Paint() {
         const double beats =
             double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
         status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
+        const beatmaps::SliceTablesView tables = record->Tables();
+        const TempoHeard tempo = TempoInForce(tables, shown_.speed);
+        status.beatMap = !tempo.ownTempo;
+        status.speed = tempo.speed;
+        if (tempo.ownTempo)
+            status.rampTempo.reset(); // a ramp cannot move it
+        if (tempo.cap)
+            status.capTempo = TempoOfSpeed(*tempo.cap);
+        status.heardBeat =
+            RecordingBeatHeard(tables, status.beats, status.loops, status.matra, status.cycle);
     }
-    const int writtenBottom = cycle.bottom + site_->WrittenHeight();
-    DrawWrittenCycle(target, {0, cycle.bottom, screen->w, writtenBottom}, written_, beats_.matra);
-    DrawStatus(target, {0, writtenBottom, screen->w, screen->h}, StatusLines(status));
-    Show(window_, *pixels_);
+    return status;
 }
 
 // The control's property page, as a small window of its own that lists what the page holds;
@@ -507,14 +596,14 @@ void PracticeWindow::ShowPropertyPage() {
             if (item.visible && !item.text.empty())
                 lines.push_back(item.text);
         Say("properties " + page->GetTitle());
-        const int height = int(lines.size() + 1) * kPageLineHeight;
+        const gfx::Size size = TextAreaSize(lines, kPageFontHeight);
         SDL_Window* window = SDL_CreateWindow(page->GetTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                              SDL_WINDOWPOS_UNDEFINED, kPageWidth, height, 0);
+                                              SDL_WINDOWPOS_UNDEFINED, size.width, size.height, 0);
         if (window == nullptr)
             return;
-        gfx::Bitmap pixels(kPageWidth, height);
+        gfx::Bitmap pixels(size.width, size.height);
         gfx::Surface surface(pixels);
-        DrawStatus(surface, {0, 0, kPageWidth, height}, lines);
+        DrawStatus(surface, {0, 0, size.width, size.height}, lines);
         Show(window, pixels);
         const Uint32 id = SDL_GetWindowID(window);
         SDL_Event event;
@@ -562,7 +651,7 @@ int PracticeWindow::Run() {
             : 0;
     window_ =
         SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options_.width,
-                         options_.height + written + WindowSite::StatusHeight(),
+                         options_.height + written + kStatusLines * kStatusLineHeight,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         err_ << "orvex-host play: " << SDL_GetError() << "\n";
@@ -572,7 +661,7 @@ int PracticeWindow::Run() {
     int status = 0;
     {
         audio::SelectOutput(audio::OutputKind::Default);
-        site_ = std::make_unique<WindowSite>(window_);
+        site_ = std::make_unique<WindowSite>(window_, options_.width, options_.height);
         site_->SetWrittenHeight(written);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
@@ -677,12 +766,36 @@ int PracticeWindow::Run() {
     return status;
 }
 
+// The installed demo library's teentaal, found from where the program is: beside it in a build
+// tree, else where the package puts it.
+std::string DemoTeentaal() {
+    const std::filesystem::path program =
+        std::filesystem::path(ModuleBesideProgram()).parent_path();
+    for (const char* place : {"demo", "../share/orvex/demo", "../../share/orvex/demo"}) {
+        const std::filesystem::path sound = (program / place / "teentaal.wav").lexically_normal();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(sound, error))
+            return sound.string();
+    }
+    return {};
+}
+
 } // namespace
 
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     PracticeOptions options;
     std::string error;
+    bool printStatus = false;
+    bool orDemo = false;
     for (size_t i = 0; i < args.size() && error.empty(); ++i) {
+        if (args[i] == "--help") {
+            out << kUsage << kPracticeOptionsUsage;
+            return 0;
+        }
+        if (args[i] == "--print-status" || args[i] == "--or-demo") {
+            (args[i] == "--print-status" ? printStatus : orDemo) = true;
+            continue;
+        }
         const OptionResult taken = TakePracticeOption(args, i, options, error);
         if (taken != OptionResult::NotMine)
             continue;
@@ -690,6 +803,18 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             options.sound = args[i];
         else
             error = "unexpected argument " + args[i];
+    }
+    std::string note;
+    if (error.empty() && options.sound.empty() && orDemo) {
+        // Opened from a menu without a file: the demo, and the window says it is the demo.
+        options.sound = DemoTeentaal();
+        if (options.sound.empty()) {
+            err << "orvex-host play: no SOUND given, and the demo library is not installed\n";
+            return kFailed;
+        }
+        note = "no sound was given: this is the demo library's teentaal";
+        out << "no sound given: playing the demo library's teentaal, " << options.sound
+            << std::endl;
     }
     if (error.empty() && options.sound.empty())
         error = "no SOUND given";
@@ -703,7 +828,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kUsageError;
     }
     const bool talaGiven = std::find(args.begin(), args.end(), "--tala") != args.end();
-    PracticeWindow window(std::move(options), talaGiven, out, err);
+    PracticeWindow window(std::move(options), talaGiven, printStatus, std::move(note), out, err);
     return window.Run();
 }
 

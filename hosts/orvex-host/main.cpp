@@ -6,12 +6,14 @@
 #include "hosts/orvex-host/BeatmapCommand.h"
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 #include "hosts/orvex-host/ModuleRegistration.h"
+#include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/TalasCommand.h"
 #include "hosts/orvex-host/WindowHost.h"
 #include "platform/shell/RegularFile.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -22,19 +24,58 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: orvex-host run SCRIPT|-                    run an automation script in virtual time\n"
-    "       orvex-host inspect SOUND [--loops N] [--beats N]\n"
-    "                                                  read SOUND's companion files, print JSON\n"
-    "       orvex-host play SOUND [options]            practise with SOUND in a window, with "
-    "sound\n"
-    "       orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] [options]\n"
-    "                                                  the same headless, in virtual time\n"
-    "       orvex-host beatmap SOUND --beats N [--cycles K] [--write] [--force]\n"
-    "                                                  draft SOUND's beat map, print JSON\n"
-    "       orvex-host talas                           the talas known, one a line\n"
-    "       orvex-host register MODULE                 enter the control module in the registry\n"
-    "       orvex-host unregister MODULE               remove it from the registry\n";
+struct VerbUsage {
+    const char* verb;
+    const char* text;
+};
+
+constexpr VerbUsage kUsages[] = {
+    {"run",
+     "orvex-host run SCRIPT|-                    run an automation script in virtual time\n"},
+    {"inspect", "orvex-host inspect SOUND [--loops N] [--beats N]\n"
+                "                                                  read SOUND's companion files, "
+                "print JSON\n"},
+    {"play", "orvex-host play SOUND [options]            practise with SOUND in a window, with "
+             "sound\n"},
+    {"render", "orvex-host render SOUND [--seconds S] [--out FILE.wav] [--png FILE.png] "
+               "[options]\n"
+               "                                                  the same headless, in virtual "
+               "time\n"},
+    {"beatmap", "orvex-host beatmap SOUND --beats N [--tala NAME] [--cycles K]\n"
+                "                   [--write] [--force] [--keep-unsure]\n"
+                "                                                  draft SOUND's beat map, print "
+                "JSON\n"},
+    {"talas", "orvex-host talas                           the talas known, one a line\n"},
+    {"register", "orvex-host register MODULE                 enter the control module in the "
+                 "registry\n"},
+    {"unregister", "orvex-host unregister MODULE               remove it from the registry\n"},
+};
+
+void PrintUsage(std::ostream& to) {
+    const char* lead = "usage: ";
+    for (const VerbUsage& usage : kUsages) {
+        to << lead << usage.text;
+        lead = "       ";
+    }
+}
+
+bool Asked(const std::vector<std::string>& args, const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// `VERB --help`: the verb's usage on standard output; `play` and `window` tell their own. An
+// unknown verb is a usage error.
+int PrintVerbUsage(const std::string& verb) {
+    for (const VerbUsage& usage : kUsages)
+        if (verb == usage.verb) {
+            std::cout << "usage: " << usage.text;
+            if (verb == "render")
+                std::cout << host::kPracticeOptionsUsage;
+            return 0;
+        }
+    PrintUsage(std::cerr);
+    return 2;
+}
 
 int RunScript(const std::string& path) {
     host::ScriptRunner runner(std::cout, std::cerr);
@@ -54,6 +95,12 @@ int RunScript(const std::string& path) {
 }
 
 int Run(const std::vector<std::string>& args) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        PrintUsage(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] != "play" && args[0] != "window" && Asked(args, "--help"))
+        return PrintVerbUsage(args[0]);
     if (args.size() == 2 && args[0] == "run")
         return RunScript(args[1]);
     if (!args.empty() && args[0] == "inspect")
@@ -71,7 +118,7 @@ int Run(const std::vector<std::string>& args) {
     // `window` is the verb's earlier name.
     if (!args.empty() && (args[0] == "play" || args[0] == "window"))
         return host::RunPlay({args.begin() + 1, args.end()}, std::cout, std::cerr);
-    std::cerr << kUsage;
+    PrintUsage(std::cerr);
     return 2;
 }
 

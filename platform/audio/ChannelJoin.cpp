@@ -70,9 +70,12 @@ void Channel::JoinPositionAtOutput(uint64_t outFrame, uint32_t& tag, uint64_t& p
 
 // Mixing thread: no allocation, no I/O, no waiting.
 // The fade before the sound's end applies where the reader is to play on past it into silence
-// before its next sync.
+// before its next sync. A tail that begins by the sound's end already shapes what is past its
+// start: fading the material before it too would leave the tail's first frame a step up.
 int64_t Channel::EndRamp() const {
     if (join_.endRamp <= 0 || loop_ || NextSyncAfter(frame_) <= length_)
+        return 0;
+    if (join_.tail.mode != TailMode::RunOn && join_.tail.start <= length_)
         return 0;
     return join_.endRamp;
 }

@@ -27,6 +27,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 struct WriteJob {
     const Bitmap* bitmap;
+    std::span<const uint8_t> alpha; // one byte a pixel, or empty for an opaque image
     FILE* file;
     std::vector<uint8_t>* row;
 };
@@ -36,18 +37,23 @@ bool WriteImage(png_structp png, png_infop info, const WriteJob* job) {
         return false;
     }
     const Bitmap& bitmap = *job->bitmap;
+    const bool alpha = !job->alpha.empty();
+    const int channels = alpha ? 4 : 3;
     png_init_io(png, job->file);
     png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     uint8_t* row = job->row->data();
     for (int y = 0; y < bitmap.Height(); ++y) {
         const Color* pixels = bitmap.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
-            row[3 * x] = RedOf(pixels[x]);
-            row[3 * x + 1] = GreenOf(pixels[x]);
-            row[3 * x + 2] = BlueOf(pixels[x]);
+            uint8_t* out = row + size_t(channels * x);
+            out[0] = RedOf(pixels[x]);
+            out[1] = GreenOf(pixels[x]);
+            out[2] = BlueOf(pixels[x]);
+            if (alpha)
+                out[3] = job->alpha[size_t(y) * size_t(bitmap.Width()) + size_t(x)];
         }
         png_write_row(png, row);
     }
@@ -110,7 +116,15 @@ bool DecodeImage(png_structp png, png_infop info, ReadJob* job) {
 } // namespace
 
 bool WritePng(const Bitmap& bitmap, const std::string& path) {
+    return WritePngWithAlpha(bitmap, {}, path);
+}
+
+bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
+                       const std::string& path) {
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
+        return false;
+    }
+    if (!alpha.empty() && alpha.size() != size_t(bitmap.Width()) * size_t(bitmap.Height())) {
         return false;
     }
     // Into a file that takes the name only when complete: a failed write leaves no empty or
@@ -132,8 +146,8 @@ bool WritePng(const Bitmap& bitmap, const std::string& path) {
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool written = false;
     if (info != nullptr) {
-        std::vector<uint8_t> row(size_t(bitmap.Width()) * 3);
-        const WriteJob job{&bitmap, file, &row};
+        std::vector<uint8_t> row(size_t(bitmap.Width()) * (alpha.empty() ? 3 : 4));
+        const WriteJob job{&bitmap, alpha, file, &row};
         written = WriteImage(png, info, &job);
     }
     png_destroy_write_struct(&png, &info);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <gelf.h>
 #include <libelf.h>
+#include <link.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace shell {
@@ -134,8 +137,19 @@ std::string LoadString(const std::string& modulePath, int32_t id) {
 
 std::string ModuleFileName() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) == 0 || info.dli_fname == nullptr)
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) == 0 ||
+        info.dli_fname == nullptr)
         return {};
+    // The program itself has no name in the link map, and the loader gives the name it was run
+    // by instead, which a search of PATH leaves without its folder: the system knows its file.
+    if (map != nullptr && map->l_name != nullptr && map->l_name[0] == '\0') {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            return program.string();
+    }
     char* resolved = ::realpath(info.dli_fname, nullptr);
     if (resolved == nullptr)
         return info.dli_fname;

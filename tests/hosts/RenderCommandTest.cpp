@@ -271,6 +271,56 @@ TEST_F(RenderTest, ExactPlaysThePlainStepsAndWithoutItSlowStepsRingOn) {
     EXPECT_EQ(ranOn, 0) << "frames of the next slice before the jump";
 }
 
+// The largest step from one sample to the next within `window` frames either side of `at`.
+int MaxStepAround(const WavData& out, int64_t at, int64_t window) {
+    int most = 0;
+    for (int64_t i = std::max<int64_t>(0, at - window); i + 1 < std::min(out.Frames(), at + window);
+         ++i)
+        for (int c = 0; c < 2; ++c)
+            most = std::max(most, std::abs(int(out.samples[size_t((i + 1) * 2 + c)]) -
+                                           int(out.samples[size_t(i * 2 + c)])));
+    return most;
+}
+
+// Below 100 % every step runs past its slice's end into its tail; the last slice's end is the
+// recording's end, and the tail there must begin as smoothly as after every other slice, not
+// fade the stroke to nothing first and then ring on at full level.
+TEST_F(RenderTest, TheLastStepOfTheCycleRingsOnAsSmoothlyAsTheOthers) {
+    struct Theka {
+        const char* name;
+        int beats;
+    };
+    const Theka thekas[] = {
+        {"teentaal", 16}, {"jhaptaal", 10}, {"rupak", 7}, {"ektaal", 12}, {"keherwa", 8}};
+    for (const char* file : {"keherwa.mp3", "keherwa.xpp"})
+        std::filesystem::copy_file(DemoSound(file), dir_.File(file));
+    for (const Theka& theka : thekas) {
+        const std::string sound = std::string(theka.name) == "keherwa"
+                                      ? dir_.File("keherwa.wav")
+                                      : DemoSound(std::string(theka.name) + ".wav");
+        for (const char* factor : {"1.1", "1.25", "1.5", "2"}) {
+            SCOPED_TRACE(std::string(theka.name) + " at " + factor);
+            const WavData out = RenderWav({sound, "--speed", factor, "--seconds", "16"});
+            const auto source = testsupport::ReadWav(sound);
+            ASSERT_TRUE(source.has_value());
+            const double slice = double(source->Frames()) / theka.beats;
+            const double step = slice * std::stod(factor);
+            const int64_t window = kRate / 200; // 5 ms
+            int atWrap = 0;
+            int inside = 0;
+            for (int k = 0;; ++k) {
+                const auto sliceEnd = int64_t(std::llround(k * step + slice));
+                if (sliceEnd + window >= out.Frames())
+                    break;
+                int& most = (k + 1) % theka.beats == 0 ? atWrap : inside;
+                most = std::max(most, MaxStepAround(out, sliceEnd, window));
+            }
+            ASSERT_GT(inside, 0);
+            EXPECT_LE(atWrap, inside);
+        }
+    }
+}
+
 TEST_F(RenderTest, AStartPointPlaysItsBeatFirst) {
     const std::string sound = testsupport::WriteTimeCodedSound(dir_, 16, 2000);
     const WavData out = RenderWav({sound, "--seconds", "1", "--speed", "1", "--start", "0.5"});

@@ -17,7 +17,17 @@ export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
 # Under AddressSanitizer: the display and message-bus libraries SDL loads (and unloads at
 # SDL_Quit) keep a few allocations that the leak check cannot even name; the window's own code
 # is the host code the in-process tests check for leaks. Every other check stays on.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+# Under ThreadSanitizer: the virtual display's software GL (Mesa's llvmpipe, under SDL's window
+# surface) hands its frames between its own threads by atomics the sanitizer does not see, and
+# its mutexes then look raced; races in the window's own code are still reported.
+if ldd "$host" 2>/dev/null | grep -q libtsan; then
+  printf 'race:swrast_dri.so\n' >"$work/tsan.supp"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$work/tsan.supp"
+fi
+# The program is told by what it links, whether or not ASAN_OPTIONS is set.
+if [ -n "${ASAN_OPTIONS:-}" ] || ldd "$host" 2>/dev/null | grep -q libasan; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 
 cat >"$work/session.sh" <<'SESSION'
 set -u

@@ -584,6 +584,61 @@ describe("the element on the page", () => {
     assert.match(got.shown, /Unable to load sound file\./);
   });
 
+  test("a load that succeeds clears an earlier failure's message, and the element is drawn before Play", async () => {
+    const page = await pageWith(
+      '<orvex-control bTalaTimer="true" style="width:400px;height:40px"></orvex-control>',
+    );
+    const got = await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      await el.initBass();
+      const status = () => el.shadowRoot.querySelector("div");
+      const failed = await el.SetURL("/fixture/missing.wav", true, false);
+      const shownAfterFailure = status().textContent;
+      const blank = el.shadowRoot.querySelector("canvas").width;
+      const loaded = await el.SetURL("/fixture/tick.wav", true, false);
+      return { failed, shownAfterFailure, blank, loaded, shown: status().textContent };
+    });
+    // Drawn once loaded, without Play or a click: the cycle's ticks are there.
+    const ticks = await columnsOf(page, [0, 0, 0]);
+    await page.close();
+    assert.equal(got.failed, -1);
+    assert.match(got.shownAfterFailure, /Unable to load sound file\./);
+    assert.equal(got.loaded, 0);
+    assert.doesNotMatch(got.shown, /Unable to load/);
+    assert.ok(ticks.length >= 8, `ticks drawn after the load: ${ticks}`);
+  });
+
+  test("the companions attribute names the files fetched beside the sound", async () => {
+    const cases = [
+      { markup: '<orvex-control companions="xpp"></orvex-control>', fetched: ["xpp"] },
+      { markup: '<orvex-control companions=""></orvex-control>', fetched: [] },
+      { markup: "<orvex-control></orvex-control>", fetched: ["xpp", "mid", "xp2", "xp3", "xpa"] },
+    ];
+    for (const { markup, fetched } of cases) {
+      const page = await pageWith(markup);
+      const asked = [];
+      const failures = [];
+      page.on("request", (r) => {
+        const m = /\/fixture\/tick\.(\w+)$/.exec(new URL(r.url()).pathname);
+        if (m && m[1] !== "wav") asked.push(m[1]);
+      });
+      page.on("console", (m) => {
+        if (m.type() === "error") failures.push(m.text());
+      });
+      const got = await run(page, async () => {
+        const el = document.querySelector("orvex-control");
+        await el.initBass();
+        return { loaded: await el.SetURL("/fixture/tick.wav", true, false), variable: await el.IsVariable() };
+      });
+      await page.close();
+      assert.equal(got.loaded, 0, markup);
+      assert.deepEqual(asked.sort(), [...fetched].sort(), markup);
+      // The beat map is read where it is fetched; not fetched, the sound has none.
+      assert.equal(got.variable, fetched.includes("xpp"), markup);
+      if (markup.includes("companions")) assert.deepEqual(failures, [], `${markup}: errors logged`);
+    }
+  });
+
   test("a WAV missing beside its MP3 is expanded in the page, and loads again the same", async () => {
     // The demo library keeps keherwa as an MP3 only. The first load expands it into the module's
     // file system and takes the decoded samples over; the second finds the WAV written there.
@@ -614,7 +669,9 @@ describe("the element on the page", () => {
   });
 
   test("sound waits for a gesture, then plays 2 s in real time, keeping up, with a Beat event a beat", async () => {
-    const page = await pageWith('<orvex-control style="width:400px;height:40px"></orvex-control>');
+    const page = await pageWith(
+      '<orvex-control bTalaTimer="true" style="width:400px;height:40px"></orvex-control>',
+    );
     const before = await run(page, async () => {
       const el = document.querySelector("orvex-control");
       window.beats = [];

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,27 +50,38 @@ gfx::Color DrumAt(double r) {
     return kBackground;
 }
 
-void DrawDrum(gfx::Surface& surface, int size) {
+// The drum, and in `alpha` how much of each pixel it covers: outside its rim the icon is
+// transparent, so that it stands on any panel or menu.
+void DrawDrum(gfx::Surface& surface, int size, std::vector<uint8_t>& alpha) {
     const double half = size / 2.0;
+    alpha.assign(size_t(size) * size_t(size), 0);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            // The average of the subsamples' colours, channel by channel.
+            // The average of the covered subsamples' colours, channel by channel.
             double red = 0.0, green = 0.0, blue = 0.0;
+            int covered = 0;
             for (int sy = 0; sy < kSubsamples; ++sy) {
                 for (int sx = 0; sx < kSubsamples; ++sx) {
                     const double px = x + (sx + 0.5) / kSubsamples - half;
                     const double py = y + (sy + 0.5) / kSubsamples - half;
-                    const gfx::Color c = DrumAt(std::hypot(px, py) / half);
+                    const double r = std::hypot(px, py) / half;
+                    if (r > kRimRadius)
+                        continue;
+                    const gfx::Color c = DrumAt(r);
                     red += gfx::RedOf(c);
                     green += gfx::GreenOf(c);
                     blue += gfx::BlueOf(c);
+                    ++covered;
                 }
             }
-            constexpr double n = kSubsamples * kSubsamples;
+            constexpr int n = kSubsamples * kSubsamples;
+            alpha[size_t(y) * size_t(size) + size_t(x)] = uint8_t(covered * 255 / n);
+            const double k = covered > 0 ? 1.0 / covered : 0.0;
             surface.SetPixel(x, y,
-                             gfx::Rgb(uint8_t(std::lround(red / n)),
-                                      uint8_t(std::lround(green / n)),
-                                      uint8_t(std::lround(blue / n))));
+                             covered == 0 ? kBackground
+                                          : gfx::Rgb(uint8_t(std::lround(red * k)),
+                                                     uint8_t(std::lround(green * k)),
+                                                     uint8_t(std::lround(blue * k))));
         }
     }
 }
@@ -113,9 +125,10 @@ int main(int argc, char** argv) {
     }
     gfx::Bitmap bitmap(size, size);
     gfx::Surface surface(bitmap);
-    DrawDrum(surface, size);
+    std::vector<uint8_t> alpha;
+    DrawDrum(surface, size, alpha);
     DrawCycle(surface, size);
-    if (!gfx::WritePng(bitmap, argv[2])) {
+    if (!gfx::WritePngWithAlpha(bitmap, alpha, argv[2])) {
         std::cerr << "orvex-draw-icon: cannot write " << argv[2] << "\n";
         return 1;
     }

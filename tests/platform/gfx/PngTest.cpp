@@ -61,6 +61,26 @@ TEST(Png, RoundTripKeepsEveryPixel) {
     ExpectSamePixels(*read, original);
 }
 
+// With an alpha plane the file is RGBA (colour type 6 in its header) and its colours are still
+// every pixel's own; a plane that is not one byte a pixel is refused.
+TEST(Png, AnAlphaPlaneMakesAnRgbaImageOfTheSamePixels) {
+    testsupport::TempDir dir;
+    const gfx::Bitmap original = Staircase(9, 4);
+    std::vector<uint8_t> alpha(9 * 4);
+    for (size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = uint8_t(i * 7);
+    const std::string path = dir.File("alpha.png");
+    ASSERT_TRUE(gfx::WritePngWithAlpha(original, alpha, path));
+    const std::string bytes = testsupport::ReadFile(path);
+    ASSERT_GT(bytes.size(), 25u);
+    EXPECT_EQ(uint8_t(bytes[25]), 6); // IHDR's colour type
+    const std::optional<gfx::Bitmap> read = gfx::ReadPng(path);
+    ASSERT_TRUE(read.has_value());
+    ExpectSamePixels(*read, original);
+    alpha.pop_back();
+    EXPECT_FALSE(gfx::WritePngWithAlpha(original, alpha, dir.File("short.png")));
+}
+
 TEST(Png, WritingFailsForAnEmptyBitmapOrAnUnwritablePath) {
     testsupport::TempDir dir;
     EXPECT_FALSE(gfx::WritePng(gfx::Bitmap(0, 5), dir.File("empty.png")));
