@@ -48,15 +48,14 @@ public:
     // bSliceOrder and fMaxSpeed, marked [mixer] below, besides the atomics: nCurrentStep, hSync
     // and propSpeedCurrent; the step-shaping properties nJoinFadeMs, nSliceEnd and
     // nTransposeCents; and what StartStep keeps of the steps it shapes, nBaseRate,
-    // nFrameBytes, nCentsInForce and nTransposeCarry. The one rule for the plain fields: they
-    // are written only by a load (SetURL through LoadSliceTables, and the lengths right after
-    // the stream is created), after the old stream is freed and before the new stream's first
-    // slice-end sync is set.
-    // The engine guarantees that once BASS_StreamFree (or BASS_ChannelRemoveSync) has returned
-    // on another thread, that stream's sync callback is not running and will not run again; a
-    // new stream runs no callback before its sync is set, and setting it publishes what was
-    // written before. Hosts never write the set: they go through the dispatch interface or the
-    // control's own methods.
+    // nFrameBytes, nCentsInForce, nTransposeCarry and nTransposeHeard. The one rule for the plain
+    // fields: they are written only by a load (SetURL through LoadSliceTables, and the lengths
+    // right after the stream is created), after the old stream is freed and before the new stream's
+    // first slice-end sync is set. The engine guarantees that once BASS_StreamFree (or
+    // BASS_ChannelRemoveSync) has returned on another thread, that stream's sync callback is not
+    // running and will not run again; a new stream runs no callback before its sync is set, and
+    // setting it publishes what was written before. Hosts never write the set: they go through the
+    // dispatch interface or the control's own methods.
 
     // --- The fields, in declaration order --------------------------------------------------
 
@@ -233,6 +232,9 @@ public:
     // the byte where the step ends: `end` at 0 cents, else where it lasts as long in time.
     int64_t StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t from, int64_t end,
                       bool placed);
+    // Mixing thread: takes into the carry what the step now ending, planned to last `planned`
+    // frames, took.
+    void TakeTransposeCarry(DWORD channel, int64_t planned);
     // Host thread: the rate SetRate gave (hz), as the channel plays it under the transposition
     // of the step now sounding.
     int TransposedRate(int64_t hz) const;
@@ -240,8 +242,8 @@ public:
     void BeginSteps();
 
     // The step being heard and where it has got to on the time axis of SliceGrid, when that
-    // step was re-timed (transposed or given a tail) so that the byte position cannot tell;
-    // `factor` is the speed factor that scales its time.
+    // step was re-timed (transposed or given a tail) or plays slower than written (`factor`,
+    // the speed factor that scales its time, above 1), so that the byte position cannot tell.
     struct HeardStep {
         uint16_t step = 0;
         double grid = 0.0;
@@ -250,11 +252,14 @@ public:
 
     // What the mixing thread keeps of the steps it shapes; loading resets them while no
     // stream plays.
-    std::atomic<DWORD> nBaseRate{0};     // the rate SetRate gave, or the sound's own
-    std::atomic<DWORD> nFrameBytes{4};   // bytes of one frame of the stream
-    std::atomic<LONG> nCentsInForce{0};  // transposition of the step now sounding
-    std::atomic<int> nTransposeCarry{0}; // output frames transposed steps ran over, so far
-    double StartStepOffset = 0.0;        // host thread: a placed start's offset into its step
+    std::atomic<DWORD> nBaseRate{0};    // the rate SetRate gave, or the sound's own
+    std::atomic<DWORD> nFrameBytes{4};  // bytes of one frame of the stream
+    std::atomic<LONG> nCentsInForce{0}; // transposition of the step now sounding
+    // Frames (of the sound at nBaseRate) transposed steps ran over so far, as the mixer heard
+    // them, and the frames the step now sounding was planned to last, 0 when not transposed.
+    std::atomic<double> nTransposeCarry{0.0};
+    std::atomic<int64_t> nTransposeHeard{0};
+    double StartStepOffset = 0.0; // host thread: a placed start's offset into its step
 
 private:
     float CyclePhase();

@@ -20,8 +20,9 @@ constexpr DWORD kTagStep = 1u << 16;    // a step of the sequencer
 constexpr DWORD kTagRetimed = 1u << 17; // transposed, given a tail, or past the sound's end
 constexpr DWORD kTagPlaced = 1u << 18;  // a load's first step, begun inside it
 // Transposed steps make up the frames their rounding cost up to this much, no more: a step too
-// short to be made exact does not owe its lateness to the steps after it.
-constexpr int kMaxTransposeCarry = 2;
+// short to be made exact, or cut short by a move, does not owe its lateness to the steps after
+// it.
+constexpr double kMaxTransposeCarry = 2.0;
 
 int TransposedHz(double hz, LONG cents) {
     return beatmaps::Truncate<int>(hz * std::exp2(double(cents) / kCentsPerOctave));
@@ -46,6 +47,12 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
         DWORD(std::clamp<short>(nJoinFadeMs.load(std::memory_order_relaxed), 0, kMaxJoinFadeMs));
     const LONG before = nCentsInForce.exchange(cents, std::memory_order_relaxed);
 
+    // What the step now ending took, heard from the mixer: it knows where its reader stood
+    // when it passed the step's end, which the arithmetic below can only estimate.
+    if (const int64_t planned = nTransposeHeard.exchange(0, std::memory_order_relaxed);
+        planned > 0 && !placed)
+        TakeTransposeCarry(channel, planned);
+
     BASS_JOIN join{};
     join.fade = fadeMs;
     int64_t start = from;
@@ -65,8 +72,8 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
             const int64_t heard = end / frameBytes - at;
             const int64_t begin = slice + std::llround(double(at - slice) * ratio);
             if (heard > 0) {
-                const int carry = nTransposeCarry.load(std::memory_order_relaxed);
-                const int64_t target = std::max<int64_t>(1, heard - carry);
+                const double carry = nTransposeCarry.load(std::memory_order_relaxed);
+                const int64_t target = std::max<int64_t>(1, heard - std::llround(carry));
                 int64_t frames = std::max<int64_t>(1, int64_t(std::floor(double(target) * ratio)));
                 int64_t took = FramesToReach(frames, ratio);
                 if (const int64_t more = FramesToReach(frames + 1, ratio);
@@ -74,9 +81,7 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
                     ++frames;
                     took = more;
                 }
-                nTransposeCarry.store(std::clamp<int>(carry + int(took - heard),
-                                                      -kMaxTransposeCarry, kMaxTransposeCarry),
-                                      std::memory_order_relaxed);
+                nTransposeHeard.store(heard, std::memory_order_relaxed);
                 start = begin * frameBytes;
                 stepEnd = (begin + frames) * frameBytes;
             }
@@ -111,6 +116,19 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
     return stepEnd;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
+void COrvexCtrl::TakeTransposeCarry(DWORD channel, int64_t planned) {
+    BASS_JOINPOS ended{};
+    const DWORD base = nBaseRate.load(std::memory_order_relaxed);
+    if (!BASS_ChannelGetJoinPosition(channel, &ended) || ended.freq == 0 || base == 0)
+        return;
+    // In frames of the sound at the rate SetRate gave, as the steps' lengths are counted.
+    const double took = double(ended.played) * double(base) / double(ended.freq);
+    const double carry = nTransposeCarry.load(std::memory_order_relaxed) + took - double(planned);
+    nTransposeCarry.store(std::clamp(carry, -kMaxTransposeCarry, kMaxTransposeCarry),
+                          std::memory_order_relaxed);
+}
+
 int COrvexCtrl::TransposedRate(int64_t hz) const {
     const LONG cents = nCentsInForce.load(std::memory_order_relaxed);
     return cents == 0 ? beatmaps::Truncate<int>(double(hz)) : TransposedHz(double(hz), cents);
@@ -122,7 +140,8 @@ void COrvexCtrl::BeginSteps() {
     nBaseRate.store(info.freq);
     nFrameBytes.store(std::max<DWORD>(1, 2 * info.chans));
     nCentsInForce.store(0);
-    nTransposeCarry.store(0);
+    nTransposeCarry.store(0.0);
+    nTransposeHeard.store(0);
     StartStepOffset = 0.0;
 }
 
@@ -130,7 +149,10 @@ std::optional<COrvexCtrl::HeardStep> COrvexCtrl::HeardRetimedStep(double factor)
     BASS_JOINPOS heard{};
     if (m_channel == 0 || !BASS_ChannelGetJoinPosition(m_channel, &heard))
         return std::nullopt;
-    if ((heard.tag & kTagStep) == 0 || (heard.tag & kTagRetimed) == 0 || heard.freq == 0)
+    // Slower than written every step plays on past its slice, where its bytes are the next
+    // slice's: the step's own time tells where it is, re-timed or not.
+    const bool retimed = (heard.tag & kTagRetimed) != 0 || factor > 1.0;
+    if ((heard.tag & kTagStep) == 0 || !retimed || heard.freq == 0)
         return std::nullopt;
     const int last = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
     const auto q = uint16_t(std::min<int>(int(heard.tag & kTagStepMask), last));
