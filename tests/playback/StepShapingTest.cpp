@@ -393,7 +393,12 @@ TEST_F(StepShaping, TransposedStepsKeepTheirTimesOverTenMinutes) {
         float speed;
     };
     const Case cases[] = {{2000, 0.45f}, {1471, 0.45f}, {49000, 0.45f}, {22050, 1.0f}};
-    constexpr int64_t kTenMinutes = 600 * kRate;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A bias shows within a minute too; ten of them take the sanitizers too long.
+    constexpr int64_t kPlayedFrames = 60 * kRate;
+#else
+    constexpr int64_t kPlayedFrames = 600 * kRate;
+#endif
     for (const Case& k : cases) {
         SCOPED_TRACE("slices of " + std::to_string(k.slice) + " frames at " +
                      std::to_string(k.speed));
@@ -401,20 +406,20 @@ TEST_F(StepShaping, TransposedStepsKeepTheirTimesOverTenMinutes) {
         BeatMap(code, EvenBeats(kBeats));
         auto c = NewControl();
         Set(*c, 0, 0, 0);
-        std::vector<int64_t> reference = StepStarts(*c, code, k.speed, 1.0, kTenMinutes);
+        std::vector<int64_t> reference = StepStarts(*c, code, k.speed, 1.0, kPlayedFrames);
         if (k.speed == 1.0f) {
             reference.clear(); // the loop's wraps, step 0's starts
-            for (int64_t t = k.slice; t < kTenMinutes - k.slice; t += k.slice)
+            for (int64_t t = k.slice; t < kPlayedFrames - k.slice; t += k.slice)
                 reference.push_back(t);
         }
-        ASSERT_GT(reference.size(), size_t(kTenMinutes / (2 * k.slice)));
+        ASSERT_GT(reference.size(), size_t(kPlayedFrames / (2 * k.slice)));
         for (LONG cents = -1200; cents <= 1200; cents += 100) {
             if (cents == 0)
                 continue;
             SCOPED_TRACE("cents " + std::to_string(cents));
             Set(*c, 0, 0, cents);
             const std::vector<int64_t> steps =
-                StepStarts(*c, code, k.speed, std::exp2(cents / 1200.0), kTenMinutes);
+                StepStarts(*c, code, k.speed, std::exp2(cents / 1200.0), kPlayedFrames);
             EXPECT_LE(FarthestStart(steps, reference), 1);
         }
     }

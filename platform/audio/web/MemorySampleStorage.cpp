@@ -47,6 +47,8 @@ SampleStorage::~SampleStorage() {
 
 void SampleStorage::ReleasePages(size_t /*from*/, size_t /*to*/) const {}
 
+void SampleStorage::BringIn(size_t /*from*/, size_t /*to*/) const {}
+
 bool SampleStorage::Resize(size_t samples) {
     if (mapped_ || samples > SIZE_MAX / 4)
         return false;
