@@ -1,38 +1,27 @@
 // What a step sounds like besides its slice and its length: the join into it, what it plays
-// past its slice's end, and its key. With every property at its default a step is a plain move
-// of the channel, and the output is what it always was.
+// past its slice's end, and its key. The record's side: the properties and what the mixer keeps
+// of the steps go into the step's plan (StepPlan.h), and the plan onto the channel.
 
 #include "control/OrvexCtrl.h"
 
 #include "beatmaps/SliceSteps.h"
 #include "beatmaps/Truncate.h"
+#include "playback/StepPlan.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-constexpr double kCentsPerOctave = 1200.0;
-// What a step's jump carries for the display: the step, and whether its bytes tell its time.
-constexpr DWORD kTagStepMask = 0xFFFF;
-constexpr DWORD kTagStep = 1u << 16;    // a step of the sequencer
-constexpr DWORD kTagRetimed = 1u << 17; // transposed, given a tail, or past the sound's end
-constexpr DWORD kTagPlaced = 1u << 18;  // a load's first step, begun inside it
+using playback::kTagPlaced;
+using playback::kTagRetimed;
+using playback::kTagStep;
+using playback::kTagStepMask;
+using playback::TransposedHz;
 // Transposed steps make up the frames their rounding cost up to this much, no more: a step too
 // short to be made exact, or cut short by a move, does not owe its lateness to the steps after
 // it.
 constexpr double kMaxTransposeCarry = 2.0;
-
-int TransposedHz(double hz, LONG cents) {
-    return beatmaps::Truncate<int>(hz * std::exp2(double(cents) / kCentsPerOctave));
-}
-
-// The output frames a reader moving `ratio` frames per output frame takes to reach `frames`.
-int64_t FramesToReach(int64_t frames, double ratio) {
-    constexpr double kSlack = 1e-9; // a whole number must not round up to the next
-    return int64_t(std::ceil(double(frames) / ratio - kSlack));
-}
 
 } // namespace
 
@@ -53,64 +42,36 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
         planned > 0 && !placed)
         TakeTransposeCarry(channel, planned);
 
-    BASS_JOIN join{};
-    join.fade = fadeMs;
-    int64_t start = from;
-    int64_t stepEnd = end;
-    const DWORD base = nBaseRate.load(std::memory_order_relaxed);
-    if ((cents != 0 || before != 0) && base != 0) {
-        const int hz = TransposedHz(double(base), cents);
-        join.freq = hz > 0 ? DWORD(hz) : 0;
-        if (cents != 0 && hz > 0) {
-            // The reader now passes `ratio` frames of the sound per frame heard: the step
-            // starts as far into its slice and ends where it has lasted as long as at 0 cents,
-            // its rounding made up over the steps that follow.
-            const double ratio = double(hz) / double(base);
-            const int64_t frameBytes = std::max<DWORD>(1, nFrameBytes.load());
-            const int64_t slice = jump / frameBytes;
-            const int64_t at = from / frameBytes;
-            const int64_t heard = end / frameBytes - at;
-            const int64_t begin = slice + std::llround(double(at - slice) * ratio);
-            if (heard > 0) {
-                const double carry = nTransposeCarry.load(std::memory_order_relaxed);
-                const int64_t target = std::max<int64_t>(1, heard - std::llround(carry));
-                int64_t frames = std::max<int64_t>(1, int64_t(std::floor(double(target) * ratio)));
-                int64_t took = FramesToReach(frames, ratio);
-                if (const int64_t more = FramesToReach(frames + 1, ratio);
-                    std::llabs(more - target) < std::llabs(took - target)) {
-                    ++frames;
-                    took = more;
-                }
-                nTransposeHeard.store(heard, std::memory_order_relaxed);
-                start = begin * frameBytes;
-                stepEnd = (begin + frames) * frameBytes;
-            }
-        }
-    }
-
+    playback::StepRequest request;
+    request.step = q;
+    request.jump = jump;
+    request.from = from;
+    request.end = end;
+    request.sourceBytes = nSourceBytes;
+    request.placed = placed;
+    request.cents = cents;
+    request.centsBefore = before;
+    request.fadeMs = fadeMs;
+    request.baseRate = nBaseRate.load(std::memory_order_relaxed);
+    request.frameBytes = std::max<DWORD>(1, nFrameBytes.load());
+    request.carry = nTransposeCarry.load(std::memory_order_relaxed);
     if (sliceEnd != kSliceEndRunOn) {
         const beatmaps::SliceTablesView tables = Tables();
         const uint16_t k = beatmaps::PlayedSlice(tables, q);
         if (k + 1 <= nSourceSlices && k + 1 < kMapEntries) {
-            const int64_t sliceEndByte = beatmaps::SliceStartByte(tables, uint16_t(k + 1));
-            // Only a step longer than its slice has anything past the slice's end.
-            if (stepEnd > sliceEndByte && sliceEndByte > jump) {
-                join.tail = sliceEnd == kSliceEndGate ? BASS_TAIL_GATE : BASS_TAIL_EXTEND;
-                join.tailpos = QWORD(sliceEndByte);
-                join.tailfade = std::max(fadeMs, kMinGateMs);
-            }
+            request.sliceEnd = beatmaps::SliceStartByte(tables, uint16_t(k + 1));
+            request.tail = sliceEnd == kSliceEndGate ? BASS_TAIL_GATE : BASS_TAIL_EXTEND;
+            request.tailFadeMs = std::max(fadeMs, kMinGateMs);
         }
     }
-
-    join.tag = kTagStep | q;
-    // A step that plays on past the end of the sound goes on in silence, where the position
-    // stands still: its bytes do not tell its time either.
-    if (cents != 0 || join.tail != BASS_TAIL_RUNON || stepEnd > nSourceBytes)
-        join.tag |= kTagRetimed;
-    if (placed) {
-        join.tag |= kTagPlaced;
+    const playback::StepPlan plan = playback::PlanStep(request);
+    if (plan.heard > 0)
+        nTransposeHeard.store(plan.heard, std::memory_order_relaxed);
+    if (placed)
         StartStepOffset = nSourceBytes > 0 ? double(from - jump) / double(nSourceBytes) : 0.0;
-    }
+    const BASS_JOIN& join = plan.join;
+    const int64_t start = plan.start;
+    const int64_t stepEnd = plan.stepEnd;
     if (!BASS_ChannelJump(channel, QWORD(start), &join))
         BASS_ChannelJump(channel, 0, &join);
     return stepEnd;
