@@ -6,6 +6,7 @@
 // subsystem that owns it. Each subsystem's member functions live in its own folder; the
 // readers and the table construction they adapt are the pure functions of beatmaps/.
 
+#include "beatmaps/CompanionLoad.h"
 #include "beatmaps/CyclePosition.h"
 #include "beatmaps/MapEntries.h"
 #include "beatmaps/SliceSteps.h"
@@ -270,16 +271,11 @@ public:
 
     // What became of one companion file at the last lookup; kept for the inspector only.
     using CompanionStatus = beatmaps::ReadStatus;
-    struct CompanionFileReport {
-        std::string path;
-        CompanionStatus status = CompanionStatus::NotTried;
-        uint64_t bytes = 0; // length of the file, when it opened
-    };
-    struct CompanionReport {
-        CompanionFileReport xpp, mid, xp2, xp3, xpa;
-    };
+    using CompanionFileReport = beatmaps::CompanionFileReport;
+    using CompanionReport = beatmaps::CompanionReport;
     CompanionReport companionReport; // diagnostics, not persisted
 
+    // The load of beatmaps/ over the record's tables (control/CompanionFiles.cpp).
     void ReadCompanionFiles();
     CompanionStatus ReadBeatMapFile(framework::File& file, float* map);
     void ReadSliceOrderFile(framework::File& file, uint16_t* order);
@@ -293,6 +289,9 @@ public:
 
     // strURL without its last three characters: the stem of every companion file name.
     std::string CompanionBase() const;
+    // The tables the companion files fill, as the record holds them, and back into it.
+    beatmaps::CompanionTables CompanionTablesNow() const;
+    void TakeCompanionTables(const beatmaps::CompanionTables& tables);
 
     // --- Display (display/) -------------------------------------------------------------
 
