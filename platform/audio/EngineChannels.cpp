@@ -142,17 +142,20 @@ BOOL Engine::StreamFree(HSTREAM handle) {
                 return Ok(TRUE);
             }
             std::erase(channels_, c);
-            if (!c->IsDecode()) {
+            if (c->IsDecode()) {
+                freed_.push_back(c); // never mixed: deleted below
+            } else {
                 // The mixer lets go of it before its next callback and hands it back.
                 Post({.op = EngineCommand::Op::Free, .channel = c});
                 WaitForBlockEnd();
                 return Ok(TRUE);
             }
+        } else {
+            freed_.push_back(c);
+            // While the mixer walks the list, it drops freed channels itself when done.
+            if (!mixing_)
+                std::erase(channels_, c);
         }
-        freed_.push_back(c);
-        // While the mixer walks the list, it drops freed channels itself when done.
-        if (!mixing_)
-            std::erase(channels_, c);
     }
     ReapFreed();
     return Ok(TRUE);
