@@ -8,6 +8,20 @@
 #include <algorithm>
 
 namespace beatmaps {
+namespace {
+
+// Opens the file `report` names; false, its status noted, when it did not open.
+bool Open(const CompanionOpener& open, CompanionFileReport& report, CompanionFile& found) {
+    found = open(report.path);
+    if (found.status != ReadStatus::Read) {
+        report.status = found.status;
+        return false;
+    }
+    report.bytes = found.length;
+    return true;
+}
+
+} // namespace
 
 void LoadCompanionFiles(const std::string& base, const CompanionOpener& open,
                         CompanionTables& tables, CompanionReport& report) {
@@ -23,12 +37,9 @@ void LoadCompanionFiles(const std::string& base, const CompanionOpener& open,
     // open, whatever the reason, or it holds no note-on after time 0).
     auto readMap = [&](CompanionFileReport& file, std::array<float, kMapEntries>& map,
                        bool primary) {
-        const CompanionFile found = open(file.path);
-        if (found.status != ReadStatus::Read) {
-            file.status = found.status;
+        CompanionFile found;
+        if (!Open(open, file, found))
             return false;
-        }
-        file.bytes = found.length;
         const BeatMapReading reading = ReadBeatMap(found.bytes);
         std::copy_n(reading.map.begin(), reading.nEntries, map.begin());
         file.status = reading.status;
@@ -51,12 +62,9 @@ void LoadCompanionFiles(const std::string& base, const CompanionOpener& open,
     if (!readMap(report.xp2, tables.AltBeatMap, false))
         return;
 
-    const CompanionFile order = open(report.xp3.path);
-    if (order.status != ReadStatus::Read) {
-        report.xp3.status = order.status;
+    CompanionFile order;
+    if (!Open(open, report.xp3, order))
         return;
-    }
-    report.xp3.bytes = order.length;
     const SliceOrderReading reading = ReadSliceOrder(order.bytes);
     tables.SliceOrder = reading.order;
     if (reading.soundName)
@@ -80,12 +88,9 @@ void LoadAdjustmentFile(const std::string& base, const CompanionOpener& open,
 
     report.xpa = CompanionFileReport{};
     report.xpa.path = base + "xpa";
-    const CompanionFile found = open(report.xpa.path);
-    if (found.status != ReadStatus::Read) {
-        report.xpa.status = found.status;
+    CompanionFile found;
+    if (!Open(open, report.xpa, found))
         return;
-    }
-    report.xpa.bytes = found.length;
     const AdjustmentReading reading = ReadAdjustment(found.bytes);
     kept.nSnapDivisions = reading.nSnapDivisions;
     kept.fSnapThreshold = reading.fSnapThreshold;

@@ -117,18 +117,7 @@ void NoteMixingThread(HSYNC, DWORD, DWORD, DWORD) {
     }
 }
 
-class MixingThreadLocks : public PlaybackTest {
-protected:
-    void SetUp() override {
-        PlaybackTest::SetUp();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        audio::SelectOutput(audio::OutputKind::Default);
-    }
-    void TearDown() override {
-        PlaybackTest::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
-};
+using MixingThreadLocks = RealDeviceTest;
 
 TEST_F(MixingThreadLocks, NoneWhileTheHostWorksAPlayingControl) {
     constexpr int64_t kBeat = 2205; // 50 ms

@@ -469,9 +469,24 @@ std::string FirstStepBack(const std::vector<LONG>& columns, LONG usable) {
     return "";
 }
 
+// The column the marker must stand at in repaint `i` (of 40 ms from the load) on a cycle of
+// `usable` columns: the step heard has got there in steps of whole frames (their ends are whole
+// bytes), each covering its sixteenth of the cycle at the speed factor's pace.
+LONG IdealColumn(size_t i, float speed, int64_t slice, LONG usable) {
+    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
+    const int64_t step = int64_t(speed * float(4 * slice)) / 4;
+    const auto t = int64_t((i + 1) * kRepaintFrames);
+    const int64_t inCycle = t % (kBeats * step);
+    const double cycle =
+        inCycle == 0
+            ? 1.0
+            : (double(inCycle / step) + double(inCycle % step) / (double(speed) * double(slice))) /
+                  kBeats;
+    return LONG(cycle * usable);
+}
+
 TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
     constexpr LONG kUsable = 398; // 400 x 40 without the count area
-    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
     constexpr int64_t kSlice = 4410;
     const std::string sound = Sound("code.wav", kBeats * kSlice);
     BeatMap(sound, EvenBeats(kBeats));
@@ -496,19 +511,9 @@ TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
         const std::vector<LONG> shaped = MarkerColumns(*c, sound, k.speed, frames);
         EXPECT_EQ(FirstStepBack(shaped, kUsable), "");
         ASSERT_EQ(shaped.size(), plain.size());
-        // Where the step heard has got to: steps of whole frames (their ends are whole bytes),
-        // each covering its sixteenth of the cycle at the speed factor's pace.
-        const int64_t step = int64_t(k.speed * float(4 * kSlice)) / 4;
         size_t agreeing = 0;
         for (size_t i = 0; i < shaped.size(); ++i) {
-            const auto t = int64_t((i + 1) * kRepaintFrames);
-            const int64_t inCycle = t % (kBeats * step);
-            const double cycle =
-                inCycle == 0 ? 1.0
-                             : (double(inCycle / step) +
-                                double(inCycle % step) / (double(k.speed) * double(kSlice))) /
-                                   kBeats;
-            const auto ideal = LONG(cycle * kUsable);
+            const LONG ideal = IdealColumn(i, k.speed, kSlice, kUsable);
             EXPECT_NEAR(shaped[i], ideal, 1) << "frame " << i;
             // The 0-cents marker without tails reads the bytes, and so goes astray where a
             // step runs past its slice; everywhere else the two agree.
@@ -525,7 +530,6 @@ TEST_F(StepShaping, AboveFactorOneTheMarkerFollowsTheStepHeardInEveryFrame) {
     // Slower than written a step plays on into the next slice before the jump to its
     // successor: whichever way the marker is placed, it must stay with the step heard.
     constexpr LONG kUsable = 398;
-    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
     constexpr int64_t kSlice = 4410;
     struct Case {
         const char* name;
@@ -559,19 +563,8 @@ TEST_F(StepShaping, AboveFactorOneTheMarkerFollowsTheStepHeardInEveryFrame) {
         const std::vector<LONG> columns =
             MarkerColumns(*c, sound, k.speed, size_t(1.6 * k.speed * kBeats * kSlice));
         ASSERT_EQ(c->bSliceOrder, k.order != nullptr);
-        // Steps of whole frames (their ends are whole bytes), each covering its sixteenth of
-        // the cycle at the speed factor's pace.
-        const int64_t step = int64_t(k.speed * float(4 * kSlice)) / 4;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const auto t = int64_t((i + 1) * kRepaintFrames);
-            const int64_t inCycle = t % (kBeats * step);
-            const double cycle =
-                inCycle == 0 ? 1.0
-                             : (double(inCycle / step) +
-                                double(inCycle % step) / (double(k.speed) * double(kSlice))) /
-                                   kBeats;
-            EXPECT_NEAR(columns[i], LONG(cycle * kUsable), 1) << "frame " << i;
-        }
+        for (size_t i = 0; i < columns.size(); ++i)
+            EXPECT_NEAR(columns[i], IdealColumn(i, k.speed, kSlice, kUsable), 1) << "frame " << i;
     }
 }
 
