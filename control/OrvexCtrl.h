@@ -3,8 +3,8 @@
 // The control record: everything one embedded control knows. One record; its fields stand in
 // the order the record was laid out with (declaration order, which nothing depends on: the
 // property exchange and the field dump name their fields one by one), each marked with the
-// subsystem that owns it. Each subsystem's member functions live in its own folder; the
-// readers and the table construction they adapt are the pure functions of beatmaps/.
+// subsystem that owns it. The member functions live in control/, one file a subsystem; the
+// work they hand on is done by the pure functions of beatmaps/, playback/ and display/.
 
 #include "beatmaps/CompanionLoad.h"
 #include "beatmaps/CyclePosition.h"
@@ -186,7 +186,7 @@ public:
     void WriteSetting();
     std::string SettingFilePath();
 
-    // --- Playback (playback/) -----------------------------------------------------------
+    // --- Playback (control/, over playback/'s step plan) -------------------------------
 
     // SetURL's result after a load whose stream could not be created.
     static constexpr short kLoadFailed = -1;
@@ -227,7 +227,7 @@ public:
     // A gate fades out over at least this long.
     static constexpr DWORD kMinGateMs = 2;
 
-    // Step shaping (playback/StepShaping.cpp). Mixing thread (and SetURL): moves `channel` to
+    // Step shaping (control/StepShaping.cpp). Mixing thread (and SetURL): moves `channel` to
     // step q, whose slice starts at byte `jump`, at byte `from` (the slice start, or a place a
     // load starts inside it), joined, ended and transposed as the properties say, and returns
     // the byte where the step ends: `end` at 0 cents, else where it lasts as long in time.
@@ -293,7 +293,7 @@ public:
     beatmaps::CompanionTables CompanionTablesNow() const;
     void TakeCompanionTables(const beatmaps::CompanionTables& tables);
 
-    // --- Display (display/) -------------------------------------------------------------
+    // --- Display (control/, over display/'s geometry and frame painter) ---------------
 
     void setBeats(short nGroup, short nSize);
     void OnDraw(gfx::Surface& target, const gfx::Rect& bounds, const gfx::Rect& invalid) override;
