@@ -9,7 +9,6 @@
 #include "playback/StepPlan.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -69,12 +68,10 @@ int64_t COrvexCtrl::StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t f
         nTransposeHeard.store(plan.heard, std::memory_order_relaxed);
     if (placed)
         StartStepOffset = nSourceBytes > 0 ? double(from - jump) / double(nSourceBytes) : 0.0;
-    const BASS_JOIN& join = plan.join;
-    const int64_t start = plan.start;
-    const int64_t stepEnd = plan.stepEnd;
-    if (!BASS_ChannelJump(channel, QWORD(start), &join))
-        BASS_ChannelJump(channel, 0, &join);
-    return stepEnd;
+    // The jump (to 0 should the library refuse it), joined as planned.
+    if (!BASS_ChannelJump(channel, QWORD(plan.start), &plan.join))
+        BASS_ChannelJump(channel, 0, &plan.join);
+    return plan.stepEnd;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
