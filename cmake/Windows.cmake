@@ -40,7 +40,9 @@ add_library(orvex_audio STATIC
   ${audio}/Api.cpp
   ${audio}/Channel.cpp
   ${audio}/ChannelJoin.cpp
+  ${audio}/ChannelPublish.cpp
   ${audio}/EngineChannels.cpp
+  ${audio}/EngineCommands.cpp
   ${audio}/EngineDevice.cpp
   ${audio}/EngineMixer.cpp
   ${audio}/Join.cpp

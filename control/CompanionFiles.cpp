@@ -1,10 +1,10 @@
-// The record's companion-file members: each opens its file, hands the bytes to the pure reader
-// of beatmaps/ and copies what it read into the record.
+// The record's companion-file members: the load of beatmaps/ (CompanionLoad.h) over the record's
+// tables, the files opened here; and the two readers of one open file that hosts call.
 
 #include "control/OrvexCtrl.h"
 
-#include "beatmaps/AdjustmentFile.h"
 #include "beatmaps/BeatMapFile.h"
+#include "beatmaps/CompanionLoad.h"
 #include "beatmaps/SliceOrderFile.h"
 
 #include <algorithm>
@@ -47,85 +47,68 @@ void COrvexCtrl::ReadSliceOrderFile(framework::File& file, uint16_t* order) {
         fMaxSpeed = *reading.fMaxSpeed;
 }
 
-void COrvexCtrl::ReadAdjustmentFile() {
-    const beatmaps::AdjustmentReading defaults;
-    nSnapDivisions = defaults.nSnapDivisions;
-    fSnapThreshold = defaults.fSnapThreshold;
-    nAdjustScale = defaults.nAdjustScale;
-    nAdjustLast = defaults.nAdjustLast;
+namespace {
 
-    CompanionFileReport& report = companionReport.xpa;
-    report = CompanionFileReport{};
-    report.path = CompanionBase() + "xpa";
+// The companion files as the loader takes them: opened, read whole, closed.
+beatmaps::CompanionFile OpenCompanion(const std::string& path) {
+    beatmaps::CompanionFile found;
     framework::File file;
-    if (!file.Open(report.path)) {
-        report.status = NotOpened(report.path);
-        return;
+    if (!file.Open(path)) {
+        found.status = NotOpened(path);
+        return found;
     }
-    report.bytes = file.GetLength();
-    const std::vector<uint8_t> bytes = file.ReadAll();
+    found.status = beatmaps::ReadStatus::Read;
+    found.length = file.GetLength();
+    found.bytes = file.ReadAll();
     file.Close();
-    const beatmaps::AdjustmentReading reading = beatmaps::ReadAdjustment(bytes);
-    nSnapDivisions = reading.nSnapDivisions;
-    fSnapThreshold = reading.fSnapThreshold;
-    nAdjustScale = reading.nAdjustScale;
-    nAdjustLast = reading.nAdjustLast;
-    std::copy(reading.AdjustIndex.begin(), reading.AdjustIndex.end(), AdjustIndex);
-    for (size_t k = 0; k < reading.AdjustValue.size(); ++k) {
-        if (reading.valueGiven.test(k))
-            AdjustValue[k] = reading.AdjustValue[k];
-    }
-    report.status = reading.status;
+    return found;
+}
+
+} // namespace
+
+// The record's tables as the loader fills them, and back.
+beatmaps::CompanionTables COrvexCtrl::CompanionTablesNow() const {
+    beatmaps::CompanionTables t;
+    std::copy(std::begin(BeatMap), std::end(BeatMap), t.BeatMap.begin());
+    std::copy(std::begin(AltBeatMap), std::end(AltBeatMap), t.AltBeatMap.begin());
+    std::copy(std::begin(SliceOrder), std::end(SliceOrder), t.SliceOrder.begin());
+    t.bSliceOrder = bSliceOrder != 0;
+    t.nSourceBytes = nSourceBytes;
+    t.fMaxSpeed = fMaxSpeed;
+    t.altSoundFilename = m_altSoundFilename;
+    t.adjustment.nSnapDivisions = nSnapDivisions;
+    t.adjustment.fSnapThreshold = fSnapThreshold;
+    t.adjustment.nAdjustScale = nAdjustScale;
+    t.adjustment.nAdjustLast = nAdjustLast;
+    std::copy(std::begin(AdjustIndex), std::end(AdjustIndex), t.adjustment.AdjustIndex.begin());
+    std::copy(std::begin(AdjustValue), std::end(AdjustValue), t.adjustment.AdjustValue.begin());
+    return t;
+}
+
+void COrvexCtrl::TakeCompanionTables(const beatmaps::CompanionTables& t) {
+    std::copy(t.BeatMap.begin(), t.BeatMap.end(), BeatMap);
+    std::copy(t.AltBeatMap.begin(), t.AltBeatMap.end(), AltBeatMap);
+    std::copy(t.SliceOrder.begin(), t.SliceOrder.end(), SliceOrder);
+    bSliceOrder = t.bSliceOrder ? 1 : 0;
+    nSourceBytes = t.nSourceBytes;
+    fMaxSpeed = t.fMaxSpeed;
+    m_altSoundFilename = t.altSoundFilename;
+    nSnapDivisions = t.adjustment.nSnapDivisions;
+    fSnapThreshold = t.adjustment.fSnapThreshold;
+    nAdjustScale = t.adjustment.nAdjustScale;
+    nAdjustLast = t.adjustment.nAdjustLast;
+    std::copy(t.adjustment.AdjustIndex.begin(), t.adjustment.AdjustIndex.end(), AdjustIndex);
+    std::copy(t.adjustment.AdjustValue.begin(), t.adjustment.AdjustValue.end(), AdjustValue);
+}
+
+void COrvexCtrl::ReadAdjustmentFile() {
+    beatmaps::CompanionTables tables = CompanionTablesNow();
+    beatmaps::LoadAdjustmentFile(CompanionBase(), OpenCompanion, tables, companionReport);
+    TakeCompanionTables(tables);
 }
 
 void COrvexCtrl::ReadCompanionFiles() {
-    nSourceBytes = 0;
-    BeatMap[0] = 0.0f;
-
-    const std::string base = CompanionBase();
-    companionReport = CompanionReport{};
-    companionReport.xpp.path = base + "xpp";
-    companionReport.mid.path = base + "mid";
-    companionReport.xp2.path = base + "xp2";
-    companionReport.xp3.path = base + "xp3";
-
-    // Opens one MIDI map and reads it; false when the map is to count as absent (it did not
-    // open, whatever the reason, or it holds no note-on after time 0).
-    auto readMap = [this](CompanionFileReport& report, float* map, bool primary) {
-        framework::File file;
-        if (!file.Open(report.path)) {
-            report.status = NotOpened(report.path);
-            return false;
-        }
-        report.bytes = file.GetLength();
-        // A primary map that is kept starts the slice order afresh, read or rejected alike.
-        report.status = ReadBeatMapFile(file, map);
-        if (report.status == CompanionStatus::NoBeats)
-            return false;
-        if (primary) {
-            for (int k = 0; k < kMapEntries; ++k)
-                SliceOrder[k] = uint16_t(k);
-            bSliceOrder = 0;
-        }
-        return true;
-    };
-
-    if (!readMap(companionReport.xpp, BeatMap, true) &&
-        !readMap(companionReport.mid, BeatMap, true)) {
-        // One slice over the whole sound.
-        BeatMap[1] = 1.0f;
-        return;
-    }
-    if (!readMap(companionReport.xp2, AltBeatMap, false))
-        return;
-
-    framework::File orderFile;
-    if (!orderFile.Open(companionReport.xp3.path)) {
-        companionReport.xp3.status = NotOpened(companionReport.xp3.path);
-        return;
-    }
-    companionReport.xp3.bytes = orderFile.GetLength();
-    ReadSliceOrderFile(orderFile, SliceOrder);
-    companionReport.xp3.status = CompanionStatus::Read;
-    bSliceOrder = 1;
+    beatmaps::CompanionTables tables = CompanionTablesNow();
+    beatmaps::LoadCompanionFiles(CompanionBase(), OpenCompanion, tables, companionReport);
+    TakeCompanionTables(tables);
 }

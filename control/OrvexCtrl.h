@@ -3,9 +3,10 @@
 // The control record: everything one embedded control knows. One record; its fields stand in
 // the order the record was laid out with (declaration order, which nothing depends on: the
 // property exchange and the field dump name their fields one by one), each marked with the
-// subsystem that owns it. Each subsystem's member functions live in its own folder; the
-// readers and the table construction they adapt are the pure functions of beatmaps/.
+// subsystem that owns it. The member functions live in control/, one file a subsystem; the
+// work they hand on is done by the pure functions of beatmaps/, playback/ and display/.
 
+#include "beatmaps/CompanionLoad.h"
 #include "beatmaps/CyclePosition.h"
 #include "beatmaps/MapEntries.h"
 #include "beatmaps/SliceSteps.h"
@@ -48,15 +49,14 @@ public:
     // bSliceOrder and fMaxSpeed, marked [mixer] below, besides the atomics: nCurrentStep, hSync
     // and propSpeedCurrent; the step-shaping properties nJoinFadeMs, nSliceEnd and
     // nTransposeCents; and what StartStep keeps of the steps it shapes, nBaseRate,
-    // nFrameBytes, nCentsInForce and nTransposeCarry. The one rule for the plain fields: they
-    // are written only by a load (SetURL through LoadSliceTables, and the lengths right after
-    // the stream is created), after the old stream is freed and before the new stream's first
-    // slice-end sync is set.
-    // The engine guarantees that once BASS_StreamFree (or BASS_ChannelRemoveSync) has returned
-    // on another thread, that stream's sync callback is not running and will not run again; a
-    // new stream runs no callback before its sync is set, and setting it publishes what was
-    // written before. Hosts never write the set: they go through the dispatch interface or the
-    // control's own methods.
+    // nFrameBytes, nCentsInForce, nTransposeCarry and nTransposeHeard. The one rule for the plain
+    // fields: they are written only by a load (SetURL through LoadSliceTables, and the lengths
+    // right after the stream is created), after the old stream is freed and before the new stream's
+    // first slice-end sync is set. The engine guarantees that once BASS_StreamFree (or
+    // BASS_ChannelRemoveSync) has returned on another thread, that stream's sync callback is not
+    // running and will not run again; a new stream runs no callback before its sync is set, and
+    // setting it publishes what was written before. Hosts never write the set: they go through the
+    // dispatch interface or the control's own methods.
 
     // --- The fields, in declaration order --------------------------------------------------
 
@@ -194,7 +194,7 @@ public:
     void WriteSetting();
     std::string SettingFilePath();
 
-    // --- Playback (playback/) -----------------------------------------------------------
+    // --- Playback (control/, over playback/'s step plan) -------------------------------
 
     // SetURL's result after a load whose stream could not be created.
     static constexpr short kLoadFailed = -1;
@@ -235,12 +235,15 @@ public:
     // A gate fades out over at least this long.
     static constexpr DWORD kMinGateMs = 2;
 
-    // Step shaping (playback/StepShaping.cpp). Mixing thread (and SetURL): moves `channel` to
+    // Step shaping (control/StepShaping.cpp). Mixing thread (and SetURL): moves `channel` to
     // step q, whose slice starts at byte `jump`, at byte `from` (the slice start, or a place a
     // load starts inside it), joined, ended and transposed as the properties say, and returns
     // the byte where the step ends: `end` at 0 cents, else where it lasts as long in time.
     int64_t StartStep(DWORD channel, uint16_t q, int64_t jump, int64_t from, int64_t end,
                       bool placed);
+    // Mixing thread: takes into the carry what the step now ending, planned to last `planned`
+    // frames, took.
+    void TakeTransposeCarry(DWORD channel, int64_t planned);
     // Host thread: the rate SetRate gave (hz), as the channel plays it under the transposition
     // of the step now sounding.
     int TransposedRate(int64_t hz) const;
@@ -248,8 +251,8 @@ public:
     void BeginSteps();
 
     // The step being heard and where it has got to on the time axis of SliceGrid, when that
-    // step was re-timed (transposed or given a tail) so that the byte position cannot tell;
-    // `factor` is the speed factor that scales its time.
+    // step was re-timed (transposed or given a tail) or plays slower than written (`factor`,
+    // the speed factor that scales its time, above 1), so that the byte position cannot tell.
     struct HeardStep {
         uint16_t step = 0;
         double grid = 0.0;
@@ -258,11 +261,14 @@ public:
 
     // What the mixing thread keeps of the steps it shapes; loading resets them while no
     // stream plays.
-    std::atomic<DWORD> nBaseRate{0};     // the rate SetRate gave, or the sound's own
-    std::atomic<DWORD> nFrameBytes{4};   // bytes of one frame of the stream
-    std::atomic<LONG> nCentsInForce{0};  // transposition of the step now sounding
-    std::atomic<int> nTransposeCarry{0}; // output frames transposed steps ran over, so far
-    double StartStepOffset = 0.0;        // host thread: a placed start's offset into its step
+    std::atomic<DWORD> nBaseRate{0};    // the rate SetRate gave, or the sound's own
+    std::atomic<DWORD> nFrameBytes{4};  // bytes of one frame of the stream
+    std::atomic<LONG> nCentsInForce{0}; // transposition of the step now sounding
+    // Frames (of the sound at nBaseRate) transposed steps ran over so far, as the mixer heard
+    // them, and the frames the step now sounding was planned to last, 0 when not transposed.
+    std::atomic<double> nTransposeCarry{0.0};
+    std::atomic<int64_t> nTransposeHeard{0};
+    double StartStepOffset = 0.0; // host thread: a placed start's offset into its step
 
 private:
     float CyclePhase();
@@ -273,16 +279,11 @@ public:
 
     // What became of one companion file at the last lookup; kept for the inspector only.
     using CompanionStatus = beatmaps::ReadStatus;
-    struct CompanionFileReport {
-        std::string path;
-        CompanionStatus status = CompanionStatus::NotTried;
-        uint64_t bytes = 0; // length of the file, when it opened
-    };
-    struct CompanionReport {
-        CompanionFileReport xpp, mid, xp2, xp3, xpa;
-    };
+    using CompanionFileReport = beatmaps::CompanionFileReport;
+    using CompanionReport = beatmaps::CompanionReport;
     CompanionReport companionReport; // diagnostics, not persisted
 
+    // The load of beatmaps/ over the record's tables (control/CompanionFiles.cpp).
     void ReadCompanionFiles();
     CompanionStatus ReadBeatMapFile(framework::File& file, float* map);
     void ReadSliceOrderFile(framework::File& file, uint16_t* order);
@@ -296,8 +297,11 @@ public:
 
     // strURL without its last three characters: the stem of every companion file name.
     std::string CompanionBase() const;
+    // The tables the companion files fill, as the record holds them, and back into it.
+    beatmaps::CompanionTables CompanionTablesNow() const;
+    void TakeCompanionTables(const beatmaps::CompanionTables& tables);
 
-    // --- Display (display/) -------------------------------------------------------------
+    // --- Display (control/, over display/'s geometry and frame painter) ---------------
 
     void setBeats(short nGroup, short nSize);
     void OnDraw(gfx::Surface& target, const gfx::Rect& bounds, const gfx::Rect& invalid) override;

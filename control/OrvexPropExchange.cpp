@@ -20,15 +20,21 @@ void COrvexCtrl::DoPropExchange(framework::PropExchange& px) {
     framework::PX_Short(px, "volume", volume, 256);
     framework::PX_Long(px, "TimerMillisec", TimerMillisec, 1000);
     framework::PX_Color(px, "bckgrndColour", bckgrndColour, 0x00FFFFFF);
-    // After every earlier entry, so that a set saved before them loads as it did.
+    // After every earlier entry, so that a set saved before them loads as it did; and saved
+    // only while away from its default, so that a control at its defaults saves the set it
+    // saved before they existed (loading gives a missing entry its default).
+    const bool saving = px.GetMode() == framework::PropExchange::Mode::Save;
     short fadeMs = nJoinFadeMs.load();
-    framework::PX_Short(px, "nJoinFadeMs", fadeMs, 0);
+    if (!saving || fadeMs != 0)
+        framework::PX_Short(px, "nJoinFadeMs", fadeMs, 0);
     nJoinFadeMs.store(fadeMs);
     short sliceEnd = nSliceEnd.load();
-    framework::PX_Short(px, "nSliceEnd", sliceEnd, kSliceEndRunOn);
+    if (!saving || sliceEnd != kSliceEndRunOn)
+        framework::PX_Short(px, "nSliceEnd", sliceEnd, kSliceEndRunOn);
     nSliceEnd.store(sliceEnd);
     LONG cents = nTransposeCents.load();
-    framework::PX_Long(px, "nTransposeCents", cents, 0);
+    if (!saving || cents != 0)
+        framework::PX_Long(px, "nTransposeCents", cents, 0);
     nTransposeCents.store(cents);
 
     // The audio library is started at most once per control by this path, whatever later

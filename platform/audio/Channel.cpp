@@ -473,22 +473,4 @@ size_t Channel::Read(int16_t* out, size_t frames) {
     return done;
 }
 
-int64_t Channel::FrameAtOutput(uint64_t outFrame) const {
-    if (!playing_ || markCount_ == 0)
-        return ReaderFrame();
-    const PositionMark* best = nullptr;
-    const PositionMark* oldest = nullptr;
-    for (size_t i = 0; i < markCount_; ++i) {
-        const PositionMark& m = marks_[i];
-        if (!oldest || m.outFrame < oldest->outFrame)
-            oldest = &m;
-        if (m.outFrame <= outFrame && (!best || m.outFrame >= best->outFrame))
-            best = &m;
-    }
-    if (!best)
-        return std::clamp<int64_t>(oldest->frame, 0, length_);
-    const uint64_t travelled = uint64_t(best->frac) + (outFrame - best->outFrame) * best->step;
-    return std::clamp<int64_t>(best->frame + int64_t(travelled >> 32), 0, length_);
-}
-
 } // namespace audio::detail

@@ -5,6 +5,7 @@
 #include "platform/audio/bass.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,10 +51,30 @@ struct PositionMark {
     uint64_t joinPlayed = 0;
 };
 
+// What the host reads of a channel the real-time mixer owns: copied out of the channel by the
+// mixer once a block (Publish) and read back whole by the host (ReadPublished).
+struct ChannelSnapshot {
+    bool playing = false;
+    int64_t frame = 0; // the reader's, at the length while it plays the silence past the end
+    uint32_t joinTag = 0;
+    uint64_t joinPlayed = 0;
+    size_t markCount = 0;
+    std::array<PositionMark, kPositionMarks> marks{};
+    size_t syncCount = 0;
+    std::array<HSYNC, kMaxSyncsPerChannel> syncs{};
+};
+
+// The reader's frame at an output frame already mixed, and the last jump's tag and the output
+// frames played since then, from the marks of `s`.
+int64_t FrameAtOutput(const ChannelSnapshot& s, int64_t length, uint64_t outFrame);
+void JoinPositionAtOutput(const ChannelSnapshot& s, uint64_t outFrame, uint32_t& tag,
+                          uint64_t& played);
+
 // One stream: its decoded sound, the reader (position, syncs, loop wrap), the resampler and
-// the volume and pan stage. Every member function runs with the engine lock held; those that
-// the mixer or a sync callback's API calls reach are marked "Mixing thread" where they are
-// defined.
+// the volume and pan stage. With the offline and capture devices every member function runs
+// with the engine lock held; with a real-time device the mixer owns a playing stream's state
+// and the host reads what the mixer publishes (ReadPublished). Those that the mixer or a sync
+// callback's API calls reach are marked "Mixing thread" where they are defined.
 class Channel {
 public:
     Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputRate);
@@ -61,8 +82,9 @@ public:
     HSTREAM Handle() const { return handle_; }
     void SetHandle(HSTREAM handle) { handle_ = handle; }
     bool IsDecode() const { return decode_; }
-    bool IsFreed() const { return freed_; }
-    void MarkFreed() { freed_ = true; }
+    bool IsFreed() const { return freed_.load(std::memory_order_acquire); }
+    // True for the one call that frees the channel: the host's or a callback's, never both.
+    bool MarkFreed() { return !freed_.exchange(true, std::memory_order_acq_rel); }
     int64_t Length() const { return length_; }
     uint32_t FrameBytes() const { return 2 * sound_.channels; }
     uint32_t SourceRate() const { return sound_.rate; }
@@ -89,10 +111,8 @@ public:
     // Mixing thread too: no allocation, no I/O, no waiting.
     // A move that joins as `request` says; false (and nothing changes) beyond the end.
     bool Jump(int64_t frame, const JoinRequest& request);
-    // The last jump's tag and the output frames played since, now or at an output frame
-    // already mixed (from the marks).
+    // The last jump's tag and the output frames played since.
     void JoinPosition(uint32_t& tag, uint64_t& played) const;
-    void JoinPositionAtOutput(uint64_t outFrame, uint32_t& tag, uint64_t& played) const;
 
     void SetRate(double hz);
     void SetVolume(double volume); // 0..1
@@ -101,6 +121,7 @@ public:
     void SlideVolume(double volume, int64_t frames, bool stopAtEnd);
     double Volume() const { return volumeSlide_.active ? volumeSlide_.Current() : volume_; }
 
+    bool HasRoomForSync() const { return syncCount_ < syncs_.size(); }
     // False when the channel holds as many syncs as it can.
     bool AddSync(HSYNC handle, int64_t frame, SYNCPROC* proc, DWORD user);
     bool RemoveSync(HSYNC handle);
@@ -112,8 +133,41 @@ public:
     void Mix(float* mix, size_t frames, uint64_t firstOutFrame, bool keepMarks);
     // Decoding channels: copies up to `frames` frames in the channel's own format.
     size_t Read(int16_t* out, size_t frames);
-    // The reader's frame at an output frame already mixed (from the marks).
-    int64_t FrameAtOutput(uint64_t outFrame) const;
+    // Mixing thread: no allocation, no I/O, no waiting. Copies what the host reads into the
+    // published copy, when anything of it may have changed since the last copy.
+    void Publish();
+    // Host thread: the published copy, whole (it retries while the mixer writes it).
+    void ReadPublished(ChannelSnapshot& out) const;
+    // The same, straight from the channel, where the caller may read it (under the lock with a
+    // mixer that takes it, or on the mixing thread).
+    void Capture(ChannelSnapshot& out) const;
+    // Mixing thread: the state changed outside Mix (a host command or a callback's call).
+    void Touch() { touched_ = true; }
+    // Host thread: the reader's frame as last published (for the release of played pages).
+    int64_t PublishedFrame() const { return publishedFrame_.load(std::memory_order_relaxed); }
+    // The last host command applied to this channel, by the sequence number it was posted with.
+    std::atomic<uint64_t> applied{0};
+
+    // What the host has asked of a channel the real-time mixer owns that the mixer may not
+    // have applied yet, so that the host reads back what it set: each part counts while its
+    // sequence number is above `applied`. Host thread, under the engine lock.
+    struct PendingSync {
+        HSYNC handle = 0;
+        uint64_t seq = 0;
+    };
+    struct HostView {
+        uint64_t playSeq = 0;
+        bool playing = false;
+        uint64_t moveSeq = 0;
+        int64_t frame = 0;
+        uint64_t jumpSeq = 0;
+        uint32_t tag = 0;
+        std::array<PendingSync, kMaxSyncsPerChannel> added{};
+        size_t addedCount = 0;
+        std::array<PendingSync, kMaxSyncsPerChannel> removed{};
+        size_t removedCount = 0;
+    };
+    HostView host;
 
 private:
     bool Prepare(); // fires due syncs, wraps or ends; true when a frame can be produced
@@ -144,13 +198,15 @@ private:
     int64_t length_;
     uint32_t outputRate_;
     bool decode_;
-    bool loop_;
+    std::atomic<bool> loop_; // the host may set it while the mixer reads it
     bool playing_ = false;
     bool ended_ = false;
-    bool freed_ = false;
+    std::atomic<bool> freed_{false};
+    bool touched_ = true; // publish at the first block
     uint64_t startOut_ = 0;   // no frame of an earlier output frame is mixed
     uint64_t mixedBlock_ = 0; // 1 + the first output frame of the block last mixed, 0 = none
-    // Written and read only with the engine lock held, by the mixer and the callbacks it runs.
+    // Written and read only on the mixing thread (the offline devices' mixer holds the engine
+    // lock), by the mixer and the callbacks it runs.
     static uint64_t syncOutFrame_;
 
     // Reader: a frame and a fraction of one. lead_ is non-zero only while a sync fires that
@@ -176,6 +232,25 @@ private:
     std::array<Sync, kMaxSyncsPerChannel> syncs_{};
     std::array<PositionMark, kPositionMarks> marks_{};
     std::array<float, 2 * kJoinBlockFrames> joinScratch_{};
+
+    // The published copy: a sequence count, odd while the mixer writes, and the fields as
+    // atomics so that a read racing a write is only retried, never torn.
+    struct PublishedMark {
+        std::atomic<uint64_t> outFrame{0};
+        std::atomic<int64_t> frame{0};
+        std::atomic<uint64_t> fracAndTag{0};
+        std::atomic<uint64_t> step{0};
+        std::atomic<uint64_t> joinPlayed{0};
+    };
+    std::atomic<uint64_t> publishedSeq_{0};
+    std::atomic<bool> publishedPlaying_{false};
+    std::atomic<int64_t> publishedFrame_{0};
+    std::atomic<uint32_t> publishedJoinTag_{0};
+    std::atomic<uint64_t> publishedJoinPlayed_{0};
+    std::atomic<size_t> publishedMarkCount_{0};
+    std::array<PublishedMark, kPositionMarks> publishedMarks_{};
+    std::atomic<size_t> publishedSyncCount_{0};
+    std::array<std::atomic<HSYNC>, kMaxSyncsPerChannel> publishedSyncs_{};
 };
 
 } // namespace audio::detail

@@ -52,23 +52,6 @@ void Channel::JoinPosition(uint32_t& tag, uint64_t& played) const {
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-void Channel::JoinPositionAtOutput(uint64_t outFrame, uint32_t& tag, uint64_t& played) const {
-    JoinPosition(tag, played);
-    if (!playing_ || markCount_ == 0)
-        return;
-    const PositionMark* best = nullptr;
-    for (size_t i = 0; i < markCount_; ++i) {
-        const PositionMark& m = marks_[i];
-        if (m.outFrame <= outFrame && (!best || m.outFrame >= best->outFrame))
-            best = &m;
-    }
-    if (!best)
-        return;
-    tag = best->joinTag;
-    played = best->joinPlayed + (best->step != 0 ? outFrame - best->outFrame : 0);
-}
-
-// Mixing thread: no allocation, no I/O, no waiting.
 // The fade before the sound's end applies where the reader is to play on past it into silence
 // before its next sync. A tail that begins by the sound's end already shapes what is past its
 // start: fading the material before it too would leave the tail's first frame a step up.

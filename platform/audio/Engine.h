@@ -2,10 +2,13 @@
 
 #include "platform/audio/CaptureFile.h"
 #include "platform/audio/Channel.h"
+#include "platform/audio/CommandQueue.h"
 #include "platform/audio/DefaultOutput.h"
+#include "platform/audio/EngineCommand.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,17 +24,23 @@ namespace audio::detail {
 constexpr size_t kMaxChannels = 4096;
 // The mixer renders in blocks of at most this many frames; its scratch is sized at init.
 constexpr size_t kMaxBlockFrames = 4096;
+// Host calls a real-time mixer has not applied yet; a host that gets this far ahead waits.
+constexpr size_t kMaxPendingCommands = 1024;
 
-// The process-wide engine behind the C API, in three files: its device lifecycle
-// (EngineDevice.cpp), its channel API (EngineChannels.cpp) and its mixer with the heard-position
-// clock (EngineMixer.cpp); beside them, the release of mapped pages already played, which never
-// runs on the mixing thread (EnginePages.cpp).
+// The process-wide engine behind the C API, in four files: its device lifecycle
+// (EngineDevice.cpp), its channel API (EngineChannels.cpp), its mixer with the heard-position
+// clock (EngineMixer.cpp) and the real-time mixer's side of the host calls (EngineCommands.cpp);
+// beside them, the release of mapped pages already played and the bringing in of those about
+// to be, which never run on the mixing thread (EnginePages.cpp).
 //
-// One lock of its own: the mixer holds it for one block, API calls hold it briefly, and nothing
-// allocates or does I/O while holding it apart from BASS_Init and BASS_Free, when no mixer runs.
-// Sync callbacks run with the lock held, so API calls made from them (on the thread that holds
-// it) act at once without locking again: on the mixing thread an API call never waits. Those
-// calls are marked "Mixing thread" below and in their files, and bass.h says which they are.
+// One lock of its own, which host calls take. With the offline and capture devices the host's
+// RenderOutput mixes under it too, and sync callbacks run with it held, so API calls made from
+// them act at once without locking again. With a real-time device (SDL's thread) the mixer never
+// takes it: it owns the channels that play (live_), host calls reach them through a lock-free
+// queue of commands it applies before each block, and it publishes what the host reads
+// (positions, join positions, syncs, the block clock) once a block. API calls from its sync
+// callbacks act at once on what it owns. Functions the mixer reaches are marked "Mixing
+// thread" below and in their files, and bass.h says what each costs it.
 class Engine {
 public:
     static Engine& Instance();
@@ -87,11 +96,51 @@ private:
     // True on the thread that holds the lock: inside a sync callback, where a nested call must
     // neither lock again nor do what may not happen under the lock.
     static bool InsideCallback();
+    // True on a device's mixing thread while it mixes.
+    static bool OnMixer();
+    // Marks this thread as the device's mixing thread, inside the engine, for its lifetime.
+    class MixerScope {
+    public:
+        MixerScope();
+        ~MixerScope();
+        MixerScope(const MixerScope&) = delete;
+        MixerScope& operator=(const MixerScope&) = delete;
+    };
+
+    // --- The real-time mixer's side of host calls (EngineCommands.cpp) ---
+    // Whether a call on `c` from this thread goes through the command queue.
+    bool Posted(const Channel* c) const { return realtime_ && !OnMixer() && !c->IsDecode(); }
+    // Host thread, under the lock: queues `command` and returns its sequence number.
+    uint64_t Post(EngineCommand command);
+    // Host thread: returns once the block being mixed, if any, has ended. A command posted
+    // before is then applied before any callback runs again.
+    void WaitForBlockEnd() const;
+    // Host thread: returns once the mixer has applied command `seq` of `c` (or a second on, the
+    // device having stalled).
+    void WaitApplied(const Channel& c, uint64_t seq) const;
+    // Host thread, under the lock: c's published state, with the position the host set and the
+    // mixer has not applied yet over it; whether a move, a jump or a play or pause is pending
+    // (c.host says what it set).
+    void ReadHostView(const Channel& c, ChannelSnapshot& snapshot, bool& moved, bool& jumped,
+                      bool& playingSet) const;
+    // Host thread, under the lock: whether sync `sync` of `c` is set, as far as the host knows,
+    // and how many syncs it has or will have.
+    bool HostHasSync(Channel& c, HSYNC sync, size_t& syncs) const;
+    // Mixing thread: no allocation, no I/O, no waiting.
+    void ApplyCommands();
+    void Apply(const EngineCommand& command);
+    void PublishBlock(uint64_t blockStart, int64_t blockTime);
+    template <typename Convert> void MixDeviceBlock(size_t frames, Convert convert);
+    // Host thread, under the lock: the channels the mixer handed back, and (once the device has
+    // stopped) every command it never applied.
+    void TakeRetired();
+    void DropCommands();
 
     Engine();
     Channel* Find(DWORD handle) const;
     void ReapFreed();
     void MixLocked(size_t frames);
+    void MixRealTime(size_t frames);
     uint64_t HeardOutputFrame() const;
     bool BeginDeviceBlock();
     // The default device's render callback, in the sample form its output takes (the one its
@@ -126,20 +175,39 @@ private:
     DefaultOutput sdl_;
     CaptureFile capture_;
 
-    // Guarded by mutex_.
+    // The real-time mixer's: set while no device runs, read by the mixer and the host.
+    bool realtime_ = false;
+    CommandQueue<EngineCommand, kMaxPendingCommands> commands_; // host -> mixer
+    CommandQueue<Channel*, kMaxChannels> retired_;              // mixer -> host
+    uint64_t posted_ = 0; // the last command posted; guarded by mutex_
+    // Odd while the mixer is inside a block (applying commands, mixing, publishing).
+    std::atomic<uint64_t> blockSeq_{0};
+    // Mixer only.
+    std::vector<Channel*> live_;     // the channels it mixes, by handle; capacity kMaxChannels
+    std::vector<Channel*> retiring_; // freed by it, not yet handed back; capacity kMaxChannels
+    // The block clock, published by the mixer once a block: a sequence count, odd while it is
+    // written, the first output frame of the block and when the device asked for it.
+    std::atomic<uint64_t> clockSeq_{0};
+    std::atomic<uint64_t> clockBlockStart_{0};
+    std::atomic<int64_t> clockBlockTime_{0};
+    std::atomic<uint64_t> clockMixed_{0}; // output frames mixed by the block's end
+
+    // Guarded by mutex_; with a real-time device channels_ is the host's table of every
+    // stream, and mix_ and mixing_ are the mixer's own. device_, generation_ and outputRate_
+    // change only while no device runs.
     Device device_ = Device::None;
     uint64_t generation_ = 0;
     uint32_t outputRate_ = 0;
-    DWORD maxVolume_ = 100;
-    DWORD nextHandle_ = 1;           // never reset: a handle is never reused within the process
+    std::atomic<DWORD> maxVolume_{100};
+    // Never reset: a handle is never reused within the process. Callbacks of a real-time
+    // mixer take handles for their syncs while the host takes them for its own.
+    std::atomic<DWORD> nextHandle_{1};
     std::vector<Channel*> channels_; // by handle, ascending; capacity kMaxChannels
     std::vector<Channel*> freed_;    // freed, deleted outside the lock; capacity kMaxChannels
     std::vector<float> mix_;         // one block, stereo
     uint64_t pagesReleasedAt_ = 0;   // the output frame of the last release of played pages
     bool mixing_ = false;
-    uint64_t mixedFrames_ = 0;
-    uint64_t lastBlockStart_ = 0;
-    std::chrono::steady_clock::time_point lastBlockTime_{};
+    std::atomic<uint64_t> mixedFrames_{0}; // written by whichever thread mixes
     uint32_t blockFrames_ = 0;
 };
 

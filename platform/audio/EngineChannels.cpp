@@ -22,6 +22,8 @@ constexpr int kKeepPan = -101;
 constexpr int kPanRange = 100;
 constexpr float kMaxSeconds = 1.0e9f;
 constexpr size_t kReapBatch = 32;
+// Seconds of a mapped sound brought in as its stream is created.
+constexpr double kFirstSeconds = 4.0;
 constexpr QWORD kBadQword = QWORD(-1);
 constexpr DWORD kBadDword = DWORD(-1);
 
@@ -42,12 +44,17 @@ int CheckAttributes(int freq, int volume, int pan, DWORD maxVolume, bool slide) 
 
 } // namespace
 
-// Mixing thread: no allocation, no I/O, no waiting.
+// Mixing thread: no allocation, no I/O, no waiting. There a real-time mixer finds the channels
+// it owns, and notes that a callback's call may change what it publishes.
 Channel* Engine::Find(DWORD handle) const {
-    auto it = std::lower_bound(channels_.begin(), channels_.end(), handle,
+    const bool mixer = realtime_ && OnMixer();
+    const std::vector<Channel*>& channels = mixer ? live_ : channels_;
+    auto it = std::lower_bound(channels.begin(), channels.end(), handle,
                                [](const Channel* c, DWORD h) { return c->Handle() < h; });
-    if (it == channels_.end() || (*it)->Handle() != handle || (*it)->IsFreed())
+    if (it == channels.end() || (*it)->Handle() != handle || (*it)->IsFreed())
         return nullptr;
+    if (mixer)
+        (*it)->Touch();
     return *it;
 }
 
@@ -59,6 +66,7 @@ void Engine::ReapFreed() {
         size_t n = 0;
         {
             Lock lock(*this);
+            TakeRetired();
             while (n < batch.size() && !freed_.empty()) {
                 batch[n++] = freed_.back();
                 freed_.pop_back();
@@ -79,12 +87,14 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
     ReapFreed();
     uint64_t generation;
     uint32_t outputRate;
+    bool realtime;
     {
         Lock lock(*this);
         if (device_ == Device::None)
             return Fail(BASS_ERROR_INIT, HSTREAM(0));
         generation = generation_;
         outputRate = outputRate_;
+        realtime = realtime_;
     }
     if (mem || offset != 0 || length != 0)
         return Fail(BASS_ERROR_NOTAVAIL, HSTREAM(0));
@@ -100,6 +110,9 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
     } catch (const std::bad_alloc&) {
         return Fail(BASS_ERROR_MEM, HSTREAM(0));
     }
+    // What a real-time mixer plays first is in memory before it can ask for it.
+    if (const PcmSound& sound = channel->Sound(); realtime && sound.storage)
+        sound.storage->BringIn(0, size_t(kFirstSeconds * double(sound.rate)) * sound.channels);
     Lock lock(*this);
     if (device_ == Device::None || generation != generation_)
         return Fail(BASS_ERROR_INIT, HSTREAM(0));
@@ -107,7 +120,10 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
         return Fail(BASS_ERROR_MEM, HSTREAM(0));
     const HSTREAM handle = nextHandle_++;
     channel->SetHandle(handle);
-    channels_.push_back(channel.release());
+    Channel* c = channel.release();
+    channels_.push_back(c);
+    if (Posted(c))
+        Post({.op = EngineCommand::Op::Add, .channel = c});
     return Ok(handle);
 }
 
@@ -117,13 +133,29 @@ BOOL Engine::StreamFree(HSTREAM handle) {
     {
         Lock lock(*this);
         Channel* c = Find(handle);
-        if (!c)
+        if (!c || !c->MarkFreed())
             return Fail(BASS_ERROR_HANDLE, FALSE);
-        c->MarkFreed();
-        freed_.push_back(c);
-        // While the mixer walks the list, it drops freed channels itself when done.
-        if (!mixing_)
+        if (realtime_) {
+            if (OnMixer()) {
+                // The walk drops it from the mix; the host deletes it once handed back.
+                retiring_.push_back(c);
+                return Ok(TRUE);
+            }
             std::erase(channels_, c);
+            if (c->IsDecode()) {
+                freed_.push_back(c); // never mixed: deleted below
+            } else {
+                // The mixer lets go of it before its next callback and hands it back.
+                Post({.op = EngineCommand::Op::Free, .channel = c});
+                WaitForBlockEnd();
+                return Ok(TRUE);
+            }
+        } else {
+            freed_.push_back(c);
+            // While the mixer walks the list, it drops freed channels itself when done.
+            if (!mixing_)
+                std::erase(channels_, c);
+        }
     }
     ReapFreed();
     return Ok(TRUE);
@@ -183,11 +215,22 @@ QWORD Engine::ChannelGetPosition(DWORD handle) {
     const Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, kBadQword);
+    if (Posted(c)) {
+        ChannelSnapshot snapshot;
+        bool moved, jumped, playingSet;
+        ReadHostView(*c, snapshot, moved, jumped, playingSet);
+        const int64_t frame =
+            moved ? snapshot.frame : FrameAtOutput(snapshot, c->Length(), HeardOutputFrame());
+        return Ok(QWORD(frame) * c->FrameBytes());
+    }
     int64_t frame = c->ReaderFrame();
     // Inside a callback (the mixer is running) the reader's own position is the one asked for:
     // the callback acts on the mix, not on what is heard.
-    if (device_ == Device::Default && !c->IsDecode() && !mixing_)
-        frame = c->FrameAtOutput(HeardOutputFrame());
+    if (device_ == Device::Default && !c->IsDecode() && !mixing_) {
+        ChannelSnapshot snapshot;
+        c->Capture(snapshot);
+        frame = FrameAtOutput(snapshot, c->Length(), HeardOutputFrame());
+    }
     return Ok(QWORD(frame) * c->FrameBytes());
 }
 
@@ -198,7 +241,15 @@ BOOL Engine::ChannelSetPosition(DWORD handle, QWORD pos) {
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
     const QWORD frame = pos / c->FrameBytes();
-    if (frame > QWORD(c->Length()) || !c->SetReaderFrame(int64_t(frame)))
+    if (frame > QWORD(c->Length()))
+        return Fail(BASS_ERROR_POSITION, FALSE);
+    if (Posted(c)) {
+        c->host.moveSeq =
+            Post({.op = EngineCommand::Op::SetPosition, .channel = c, .frame = int64_t(frame)});
+        c->host.frame = int64_t(frame);
+        return Ok(TRUE);
+    }
+    if (!c->SetReaderFrame(int64_t(frame)))
         return Fail(BASS_ERROR_POSITION, FALSE);
     return Ok(TRUE);
 }
@@ -212,10 +263,27 @@ HSYNC Engine::ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* pr
     if ((type & ~DWORD(BASS_SYNC_MIXTIME)) != BASS_SYNC_POS || proc == nullptr ||
         param / c->FrameBytes() > QWORD(INT64_MAX / 2))
         return Fail(BASS_ERROR_ILLPARAM, HSYNC(0));
-    const HSYNC sync = nextHandle_;
-    if (!c->AddSync(sync, int64_t(param / c->FrameBytes()), proc, user))
+    const auto frame = int64_t(param / c->FrameBytes());
+    if (Posted(c)) {
+        size_t count = 0;
+        HostHasSync(*c, 0, count);
+        Channel::HostView& host = c->host;
+        if (count >= kMaxSyncsPerChannel)
+            return Fail(BASS_ERROR_MEM, HSYNC(0));
+        const HSYNC sync = nextHandle_++;
+        const uint64_t seq = Post({.op = EngineCommand::Op::AddSync,
+                                   .channel = c,
+                                   .frame = frame,
+                                   .sync = sync,
+                                   .proc = proc,
+                                   .user = user});
+        host.added[host.addedCount++] = {sync, seq};
+        return Ok(sync);
+    }
+    if (!c->HasRoomForSync())
         return Fail(BASS_ERROR_MEM, HSYNC(0));
-    ++nextHandle_;
+    const HSYNC sync = nextHandle_++;
+    c->AddSync(sync, frame, proc, user);
     return Ok(sync);
 }
 
@@ -223,6 +291,21 @@ HSYNC Engine::ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* pr
 BOOL Engine::ChannelRemoveSync(DWORD handle, HSYNC sync) {
     Lock lock(*this);
     Channel* c = Find(handle);
+    if (c && Posted(c)) {
+        // What callbacks did to the syncs is published when their block ends.
+        WaitForBlockEnd();
+        size_t count = 0;
+        if (sync == 0 || !HostHasSync(*c, sync, count))
+            return Fail(BASS_ERROR_HANDLE, FALSE);
+        Channel::HostView& host = c->host;
+        const uint64_t seq =
+            Post({.op = EngineCommand::Op::RemoveSync, .channel = c, .sync = sync});
+        if (host.removedCount < host.removed.size())
+            host.removed[host.removedCount++] = {sync, seq};
+        // The mixer removes it before it runs any callback again.
+        WaitForBlockEnd();
+        return Ok(TRUE);
+    }
     if (!c || !c->RemoveSync(sync))
         return Fail(BASS_ERROR_HANDLE, FALSE);
     return Ok(TRUE);
@@ -234,7 +317,15 @@ DWORD Engine::ChannelIsActive(DWORD handle) {
     const Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, DWORD(BASS_ACTIVE_STOPPED));
-    const bool active = c->IsDecode() ? c->HasDataLeft() : c->IsPlaying();
+    bool active;
+    if (Posted(c)) {
+        ChannelSnapshot snapshot;
+        bool moved, jumped, playingSet;
+        ReadHostView(*c, snapshot, moved, jumped, playingSet);
+        active = playingSet ? c->host.playing : snapshot.playing;
+    } else {
+        active = c->IsDecode() ? c->HasDataLeft() : c->IsPlaying();
+    }
     return Ok(DWORD(active ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED));
 }
 
@@ -246,6 +337,17 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
         return Fail(BASS_ERROR_HANDLE, FALSE);
     if (c->IsDecode())
         return Fail(BASS_ERROR_DECODE, FALSE);
+    if (Posted(c)) {
+        const uint64_t seq =
+            Post({.op = EngineCommand::Op::Play, .channel = c, .flag = restart != FALSE});
+        c->host.playSeq = seq;
+        c->host.playing = true;
+        if (restart) {
+            c->host.moveSeq = seq;
+            c->host.frame = 0;
+        }
+        return Ok(TRUE);
+    }
     if (mixing_)
         c->PlayFromOutputFrame(restart != FALSE, Channel::SyncOutputFrame());
     else
@@ -261,6 +363,19 @@ BOOL Engine::ChannelPause(DWORD handle) {
         return Fail(BASS_ERROR_HANDLE, FALSE);
     if (c->IsDecode())
         return Fail(BASS_ERROR_DECODE, FALSE);
+    if (Posted(c)) {
+        ChannelSnapshot snapshot;
+        bool moved, jumped, playingSet;
+        ReadHostView(*c, snapshot, moved, jumped, playingSet);
+        if (!(playingSet ? c->host.playing : snapshot.playing))
+            return Fail(BASS_ERROR_NOPLAY, FALSE);
+        const uint64_t seq = Post({.op = EngineCommand::Op::Pause, .channel = c});
+        c->host.playSeq = seq;
+        c->host.playing = false;
+        // Where it stopped is known once the mixer has stopped it: the host reads it back.
+        WaitApplied(*c, seq);
+        return Ok(TRUE);
+    }
     if (!c->IsPlaying())
         return Fail(BASS_ERROR_NOPLAY, FALSE);
     c->Pause();
@@ -273,14 +388,28 @@ BOOL Engine::ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
     Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
-    if (int error = CheckAttributes(freq, volume, pan, maxVolume_, false); error != BASS_OK)
+    const DWORD maxVolume = maxVolume_.load();
+    if (int error = CheckAttributes(freq, volume, pan, maxVolume, false); error != BASS_OK)
         return Fail(error, FALSE);
+    const double rate = freq == 0 ? double(c->SourceRate()) : double(freq);
+    const double level = double(volume) / double(maxVolume);
+    const double balance = double(pan) / kPanRange;
+    if (Posted(c)) {
+        using Op = EngineCommand::Op;
+        if (freq != kKeepRate)
+            Post({.op = Op::SetRate, .channel = c, .value = rate});
+        if (volume != kKeepVolume)
+            Post({.op = Op::SetVolume, .channel = c, .value = level});
+        if (pan != kKeepPan)
+            Post({.op = Op::SetPan, .channel = c, .value = balance});
+        return Ok(TRUE);
+    }
     if (freq != kKeepRate)
-        c->SetRate(freq == 0 ? double(c->SourceRate()) : double(freq));
+        c->SetRate(rate);
     if (volume != kKeepVolume)
-        c->SetVolume(double(volume) / double(maxVolume_));
+        c->SetVolume(level);
     if (pan != kKeepPan)
-        c->SetPan(double(pan) / kPanRange);
+        c->SetPan(balance);
     return Ok(TRUE);
 }
 
@@ -290,14 +419,24 @@ BOOL Engine::ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan,
     Channel* c = Find(handle);
     if (!c)
         return Fail(BASS_ERROR_HANDLE, FALSE);
-    if (int error = CheckAttributes(freq, volume, pan, maxVolume_, true); error != BASS_OK)
+    const DWORD maxVolume = maxVolume_.load();
+    if (int error = CheckAttributes(freq, volume, pan, maxVolume, true); error != BASS_OK)
         return Fail(error, FALSE);
     // Counted in output frames, so the slide ends on the same frame however the mix is cut.
     const int64_t frames = std::llround(double(time) * double(outputRate_) / 1000.0);
-    if (volume == kSlideToStop)
-        c->SlideVolume(0.0, frames, true);
-    else if (volume != kKeepVolume)
-        c->SlideVolume(double(volume) / double(maxVolume_), frames, false);
+    if (volume == kKeepVolume)
+        return Ok(TRUE);
+    const bool toStop = volume == kSlideToStop;
+    const double level = toStop ? 0.0 : double(volume) / double(maxVolume);
+    if (Posted(c)) {
+        Post({.op = EngineCommand::Op::SlideVolume,
+              .channel = c,
+              .frame = frames,
+              .value = level,
+              .flag = toStop});
+        return Ok(TRUE);
+    }
+    c->SlideVolume(level, frames, toStop);
     return Ok(TRUE);
 }
 
@@ -373,7 +512,20 @@ BOOL Engine::ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join) {
     request.rate = rateOk ? double(join->freq) : 0.0;
     request.tag = join->tag;
     const QWORD frame = pos / c->FrameBytes();
-    if (frame > QWORD(c->Length()) || !c->Jump(int64_t(frame), request))
+    if (frame > QWORD(c->Length()))
+        return Fail(BASS_ERROR_POSITION, FALSE);
+    if (Posted(c)) {
+        const uint64_t seq = Post({.op = EngineCommand::Op::Jump,
+                                   .channel = c,
+                                   .frame = int64_t(frame),
+                                   .join = request});
+        c->host.moveSeq = seq;
+        c->host.frame = int64_t(frame);
+        c->host.jumpSeq = seq;
+        c->host.tag = request.tag;
+        return Ok(TRUE);
+    }
+    if (!c->Jump(int64_t(frame), request))
         return Fail(BASS_ERROR_POSITION, FALSE);
     return Ok(TRUE);
 }
@@ -389,10 +541,21 @@ BOOL Engine::ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info) {
     uint32_t tag = 0;
     uint64_t played = 0;
     // As for the position: what is heard on a real device, the mix's own frame in a callback.
-    if (device_ == Device::Default && !c->IsDecode() && !mixing_)
-        c->JoinPositionAtOutput(HeardOutputFrame(), tag, played);
-    else
+    if (Posted(c)) {
+        ChannelSnapshot snapshot;
+        bool moved, jumped, playingSet;
+        ReadHostView(*c, snapshot, moved, jumped, playingSet);
+        if (jumped)
+            tag = c->host.tag; // nothing of it played yet
+        else
+            JoinPositionAtOutput(snapshot, HeardOutputFrame(), tag, played);
+    } else if (device_ == Device::Default && !c->IsDecode() && !mixing_) {
+        ChannelSnapshot snapshot;
+        c->Capture(snapshot);
+        JoinPositionAtOutput(snapshot, HeardOutputFrame(), tag, played);
+    } else {
         c->JoinPosition(tag, played);
+    }
     info->tag = tag;
     info->played = played;
     info->freq = c->IsDecode() ? c->SourceRate() : outputRate_;

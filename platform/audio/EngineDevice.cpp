@@ -15,6 +15,7 @@ constexpr DWORD kMaxVolumeLimit = 10000;
 constexpr DWORD kBadDword = DWORD(-1);
 
 thread_local bool tHoldsLock = false;
+thread_local bool tMixing = false;
 
 } // namespace
 
@@ -39,6 +40,24 @@ bool Engine::InsideCallback() {
     return tHoldsLock;
 }
 
+// Mixing thread: no allocation, no I/O, no waiting.
+bool Engine::OnMixer() {
+    return tMixing;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting. Inside the engine as the lock's holder is,
+// without the lock: calls from its callbacks act at once, and none of them locks.
+Engine::MixerScope::MixerScope() {
+    tHoldsLock = true;
+    tMixing = true;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
+Engine::MixerScope::~MixerScope() {
+    tMixing = false;
+    tHoldsLock = false;
+}
+
 Engine& Engine::Instance() {
     // Never destroyed: a device thread may outlive static destruction in a host that exits
     // without BASS_Free.
@@ -49,6 +68,8 @@ Engine& Engine::Instance() {
 Engine::Engine() {
     channels_.reserve(kMaxChannels);
     freed_.reserve(kMaxChannels);
+    live_.reserve(kMaxChannels);
+    retiring_.reserve(kMaxChannels);
     mappedReaders_.reserve(kMaxChannels);
 }
 
@@ -59,7 +80,7 @@ DWORD Engine::SetConfig(DWORD option, DWORD value) {
     case BASS_CONFIG_MAXVOL:
         if (value == 0 || value > kMaxVolumeLimit)
             return Fail(BASS_ERROR_ILLPARAM, kBadDword);
-        maxVolume_ = value;
+        maxVolume_.store(value);
         return Ok(value);
     case BASS_CONFIG_UPDATEPERIOD:
         // The device's own thread pulls the mix, so there is no update thread to tune.
@@ -104,10 +125,17 @@ BOOL Engine::Init(int device, DWORD freq) {
         ++generation_;
         // A real device may run at another rate than asked: the mix follows it.
         outputRate_ = kind == Device::Default ? sdl_.Rate() : freq;
-        mixedFrames_ = 0;
+        mixedFrames_.store(0);
         pagesReleasedAt_ = 0;
-        lastBlockStart_ = 0;
+        clockMixed_.store(0);
         blockFrames_ = kind == Device::Default ? sdl_.BlockFrames() : 0;
+        // The page's worklet runs on the host's own thread, between its calls: there the host
+        // acts on the channels directly.
+#ifdef __EMSCRIPTEN__
+        realtime_ = false;
+#else
+        realtime_ = kind == Device::Default;
+#endif
     }
     if (kind == Device::Default) {
         sdl_.Start();
@@ -137,6 +165,9 @@ BOOL Engine::Free() {
     {
         // No mixer runs any more, so the lists may be given fresh capacity here.
         Lock lock(*this);
+        // The mixer has stopped: what it never applied or handed back is deleted here.
+        DropCommands();
+        realtime_ = false;
         device_ = Device::None;
         outputRate_ = 0;
         doomed.swap(channels_);

@@ -11,34 +11,37 @@
 
 namespace audio::detail {
 
-// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held; leaves the block
-// in mix_ for the caller to convert.
+// Mixing thread: no allocation, no I/O, no waiting. Called with the lock held, or on a
+// real-time device's thread over what it owns; leaves the block in mix_ for the caller to
+// convert.
 void Engine::MixLocked(size_t frames) {
     std::fill(mix_.begin(), mix_.begin() + long(2 * frames), 0.0f);
     const bool keepMarks = device_ == Device::Default;
+    std::vector<Channel*>& channels = realtime_ ? live_ : channels_;
+    const uint64_t first = mixedFrames_.load(std::memory_order_relaxed);
     mixing_ = true;
     // Callbacks may free channels but not create them, so the list only shrinks, and only
     // after this walk.
-    for (size_t i = 0; i < channels_.size(); ++i) {
-        Channel* c = channels_[i];
+    for (size_t i = 0; i < channels.size(); ++i) {
+        Channel* c = channels[i];
         if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying())
-            c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
+            c->Mix(mix_.data(), frames, first, keepMarks);
     }
     // A channel that a later channel's callback started, at a frame of this block, after the
     // walk had passed it; each channel is mixed once a block, so this ends.
     for (bool again = true; again;) {
         again = false;
-        for (size_t i = 0; i < channels_.size(); ++i) {
-            Channel* c = channels_[i];
-            if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying() && !c->MixedBlock(mixedFrames_)) {
-                c->Mix(mix_.data(), frames, mixedFrames_, keepMarks);
+        for (size_t i = 0; i < channels.size(); ++i) {
+            Channel* c = channels[i];
+            if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying() && !c->MixedBlock(first)) {
+                c->Mix(mix_.data(), frames, first, keepMarks);
                 again = true;
             }
         }
     }
     mixing_ = false;
-    std::erase_if(channels_, [](const Channel* c) { return c->IsFreed(); });
-    mixedFrames_ += frames;
+    std::erase_if(channels, [](const Channel* c) { return c->IsFreed(); });
+    mixedFrames_.store(first + frames, std::memory_order_relaxed);
 }
 
 size_t Engine::RenderOutput(int16_t* out, size_t frames) {
@@ -64,60 +67,79 @@ size_t Engine::RenderOutput(int16_t* out, size_t frames) {
     return done;
 }
 
-// Mixing thread, with the lock held: whether the default device still plays, noting where and
-// when the block it asks for begins.
-bool Engine::BeginDeviceBlock() {
-    if (device_ != Device::Default)
-        return false;
-    lastBlockStart_ = mixedFrames_;
-    lastBlockTime_ = DefaultOutput::BlockTime();
-    return true;
-}
-
-// SDL's audio thread.
-void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
-    Engine& engine = *static_cast<Engine*>(self);
-    Lock lock(engine);
-    if (!engine.BeginDeviceBlock()) {
-        std::memset(out, 0, frames * 2 * sizeof(int16_t));
+// Mixing thread: no allocation, no I/O, no waiting. A real-time device's block: the host's
+// commands first, then the mix in pieces of at most kMaxBlockFrames, each handed to `convert`,
+// then what the host reads, published.
+template <typename Convert> void Engine::MixDeviceBlock(size_t frames, Convert convert) {
+    blockSeq_.fetch_add(1, std::memory_order_seq_cst);
+    if (device_ != Device::Default) {
+        convert(nullptr, 0, frames);
+        blockSeq_.fetch_add(1, std::memory_order_release);
         return;
     }
+    const uint64_t start = mixedFrames_.load(std::memory_order_relaxed);
+    const int64_t time = DefaultOutput::BlockTime().time_since_epoch().count();
+    ApplyCommands();
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(frames - done, kMaxBlockFrames);
-        engine.MixLocked(n);
-        ToSamples(engine.mix_.data(), out + 2 * done, 2 * n);
+        MixLocked(n);
+        convert(mix_.data(), done, n);
         done += n;
     }
+    PublishBlock(start, time);
+    blockSeq_.fetch_add(1, std::memory_order_release);
+}
+
+// SDL's audio thread: no allocation, no I/O, no waiting.
+void Engine::RenderDevice(void* self, int16_t* out, size_t frames) {
+    Engine& engine = *static_cast<Engine*>(self);
+    MixerScope scope;
+    engine.MixDeviceBlock(frames, [&](const float* mix, size_t at, size_t n) {
+        if (mix == nullptr)
+            std::memset(out + 2 * at, 0, n * 2 * sizeof(int16_t));
+        else
+            ToSamples(mix, out + 2 * at, 2 * n);
+    });
 }
 
 // The page's worklet, whose output takes a plane of floats a channel.
 void Engine::RenderDevice(void* self, float* left, float* right, size_t frames) {
     Engine& engine = *static_cast<Engine*>(self);
-    Lock lock(engine);
-    if (!engine.BeginDeviceBlock()) {
-        std::memset(left, 0, frames * sizeof(float));
-        std::memset(right, 0, frames * sizeof(float));
-        return;
-    }
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min(frames - done, kMaxBlockFrames);
-        engine.MixLocked(n);
-        ToPlanes(engine.mix_.data(), left + done, right + done, n);
-        done += n;
-    }
+    MixerScope scope;
+    engine.MixDeviceBlock(frames, [&](const float* mix, size_t at, size_t n) {
+        if (mix == nullptr) {
+            std::memset(left + at, 0, n * sizeof(float));
+            std::memset(right + at, 0, n * sizeof(float));
+        } else {
+            ToPlanes(mix, left + at, right + at, n);
+        }
+    });
 }
 
-// The frame at the speaker: the block handed to the device last starts playing once the one
-// before it has played out.
+// Host thread: the frame at the speaker, from the clock the mixer published. The block handed
+// to the device last starts playing once the one before it has played out.
 uint64_t Engine::HeardOutputFrame() const {
-    if (mixedFrames_ == 0)
+    uint64_t blockStart, mixed;
+    int64_t blockTime;
+    for (;;) {
+        const uint64_t before = clockSeq_.load(std::memory_order_acquire);
+        blockStart = clockBlockStart_.load(std::memory_order_relaxed);
+        blockTime = clockBlockTime_.load(std::memory_order_relaxed);
+        mixed = clockMixed_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (before % 2 == 0 && clockSeq_.load(std::memory_order_relaxed) == before)
+            break;
+    }
+    if (mixed == 0)
         return 0;
+    const auto then =
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(blockTime));
     const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - lastBlockTime_).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
     const int64_t played =
         std::clamp<int64_t>(std::llround(elapsed * outputRate_), 0, int64_t(blockFrames_));
-    const int64_t heard = int64_t(lastBlockStart_) - int64_t(blockFrames_) + played;
-    return uint64_t(std::clamp<int64_t>(heard, 0, int64_t(mixedFrames_)));
+    const int64_t heard = int64_t(blockStart) - int64_t(blockFrames_) + played;
+    return uint64_t(std::clamp<int64_t>(heard, 0, int64_t(mixed)));
 }
 
 } // namespace audio::detail

@@ -17,13 +17,15 @@ constexpr double kReleaseEverySeconds = 1.0;
 } // namespace
 
 // Off the mixing thread: the engine lock is taken briefly to see where the readers are, and the
-// pages are let go outside it.
+// pages are let go, and those ahead of each reader brought in, outside it.
 void Engine::ReleasePlayedPages() {
     std::unique_lock<std::mutex> pages(pagesMutex_, std::try_to_lock);
     if (!pages.owns_lock())
         return;
+    bool bringIn;
     {
         Lock lock(*this);
+        bringIn = realtime_;
         if (outputRate_ == 0 ||
             mixedFrames_ - pagesReleasedAt_ < uint64_t(kReleaseEverySeconds * outputRate_))
             return;
@@ -33,8 +35,10 @@ void Engine::ReleasePlayedPages() {
             if (c->IsFreed() || !sound.storage->IsMapped())
                 continue;
             const auto second = size_t(sound.rate) * sound.channels;
-            mappedReaders_.push_back(MappedReader{sound.storage,
-                                                  size_t(c->ReaderFrame()) * sound.channels,
+            // A real-time mixer's reader is known from what it published.
+            const int64_t frame =
+                realtime_ && !c->IsDecode() ? c->PublishedFrame() : c->ReaderFrame();
+            mappedReaders_.push_back(MappedReader{sound.storage, size_t(frame) * sound.channels,
                                                   size_t(kKeepBehindSeconds * double(second)),
                                                   size_t(kKeepAheadSeconds * double(second))});
         }
@@ -55,6 +59,10 @@ void Engine::ReleasePlayedPages() {
         }
         storage.ReleasePages(from, storage.Count());
     }
+    // A real-time mixer must never wait for the disk: what it reads next is brought in here.
+    if (bringIn)
+        for (const MappedReader& r : mappedReaders_)
+            r.storage->BringIn(r.sample, r.sample + r.keepAhead);
     // The last holder of a sound may be this list: it is freed here, off the mixing thread.
     mappedReaders_.clear();
 }

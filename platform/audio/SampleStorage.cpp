@@ -112,6 +112,22 @@ void SampleStorage::ReleasePages(size_t from, size_t to) const {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void SampleStorage::BringIn(size_t from, size_t to) const {
+    to = std::min(to, count_);
+    if (!mapped_ || from >= to)
+        return;
+    const size_t page = PageSize();
+    const auto first = reinterpret_cast<uintptr_t>(data_ + from) / page * page;
+    const auto last = reinterpret_cast<uintptr_t>(data_ + to);
+    void* const start = reinterpret_cast<void*>(first);
+#ifdef MADV_POPULATE_READ
+    // A part the file has lost fails here with an error, never a fault.
+    if (madvise(start, last - first, MADV_POPULATE_READ) == 0)
+        return;
+#endif
+    madvise(start, last - first, MADV_WILLNEED);
+}
+
 void SampleStorage::PrepareToWrite(size_t from, size_t to) const {
     to = std::min(to, count_);
     if (mapped_ || from >= to)

@@ -38,6 +38,10 @@ public:
     // Mapped storage only: this process lets go of the whole pages within samples [from, to),
     // which stay in the page cache; a later read maps them again. Not on the mixing thread.
     void ReleasePages(size_t from, size_t to) const;
+    // Mapped storage only: brings the pages of samples [from, to) in from the file now, so that
+    // reading them later does not wait for the disk. Where the system cannot, it only asks for
+    // them to be read ahead. Not on the mixing thread.
+    void BringIn(size_t from, size_t to) const;
 
 private:
     SampleStorage() = default;

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
 
 namespace audio::detail {
 namespace {
 
 constexpr Uint16 kBlockFrames = 1024;
+// Above the least real-time priority, well below what the system's own threads take.
+constexpr int kRealTimePriority = 9;
 constexpr int kStereo = 2;
 // SDL 2's library on Linux, by the name its ABI keeps.
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
@@ -94,7 +98,16 @@ void SdlOutput::Close() {
     sdl.quitSubSystem(SDL_INIT_AUDIO);
 }
 
+// SDL's audio thread: once, it asks for a real-time priority, and says nothing where the system
+// does not allow one (it then runs at whatever priority SDL gave it).
 void SdlOutput::Callback(void* self, unsigned char* stream, int bytes) {
+    thread_local bool priorityAsked = false;
+    if (!priorityAsked) {
+        priorityAsked = true;
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + kRealTimePriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     auto* output = static_cast<SdlOutput*>(self);
     output->render_(output->user_, reinterpret_cast<int16_t*>(stream),
                     size_t(bytes) / (kStereo * sizeof(int16_t)));

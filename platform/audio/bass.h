@@ -81,6 +81,14 @@ typedef struct BASS_CHANNELINFO {
 #define BASS_CTYPE_STREAM_MP3 0x10005
 #define BASS_CTYPE_STREAM_OTHER 0x10006
 
+// What each call costs the mixer is said beside it ("Mixer:"). On a real device the mixing
+// thread never takes a lock a host's call can hold: a host's call on a stream that plays there
+// is queued without waiting, and the mixer applies it before the next block it mixes (so it is
+// heard from that block on); what a host reads (positions, join positions, whether a stream
+// plays) is what the mixer published at the end of its last block, with what the host itself
+// set and the mixer has not applied yet over it. With the offline and capture devices the mix is
+// made in the host's own render call, and every call acts at once.
+//
 // Runs on the mixing thread for BASS_SYNC_MIXTIME syncs: no allocation, no I/O, no waiting.
 // BASS_SYNC_POS syncs without BASS_SYNC_MIXTIME are run there as well. On a decoding channel
 // the callback runs inside BASS_ChannelGetData, on the caller's thread. A callback may call the
@@ -88,60 +96,70 @@ typedef struct BASS_CHANNELINFO {
 // I/O. Those marked "callback: no" refuse with BASS_ERROR_NOTAVAIL when called from one.
 typedef void SYNCPROC(HSYNC handle, DWORD channel, DWORD data, DWORD user);
 
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 DWORD BASS_GetVersion(void);
-// Callback: yes.
+// Callback: yes. Mixer: nothing (the volume scale is read as calls are made).
 DWORD BASS_SetConfig(DWORD option, DWORD value);
 // Starts device 0 (no output: decoding streams only) or 1 (the output chosen by the host). The
 // output runs at `freq` where the device can; otherwise at the device's own rate, the mixer
 // resampling every channel to it, while positions stay in each channel's own format.
-// Callback: no.
+// Callback: no. Mixer: none runs yet.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
-// Returns only when no callback runs any more. Callback: no.
+// Returns only when no callback runs any more. Callback: no. Mixer: stopped first.
 BOOL BASS_Free(void);
-// Callback: yes.
+// Callback: yes. Mixer: nothing (each thread has its own).
 int BASS_ErrorGetCode(void);
 
 // The whole sound is at hand before it returns: decoded, or mapped when the file is a 16-bit PCM
-// WAV. Every stream of the same unchanged file shares one sound. Callback: no.
+// WAV. Every stream of the same unchanged file shares one sound. Callback: no. Mixer: one
+// queued command; the decoding, and the reading in of a mapped sound's first seconds, happen
+// on the caller's thread (a real device's page thread keeps bringing in what lies ahead).
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 // Returns only when no callback of the stream runs and none will. Callback: yes (a callback may
-// free its own stream; the rest of its syncs then never fire).
+// free its own stream; the rest of its syncs then never fire), and then it acts at once without
+// waiting. Mixer: one queued command; the host waits for the block being mixed, if any, to end,
+// and the stream is deleted on a later call off the mixing thread.
 BOOL BASS_StreamFree(HSTREAM handle);
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 BOOL BASS_MusicFree(HMUSIC handle);
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 QWORD BASS_StreamGetLength(HSTREAM handle);
 
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 float BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
-// Callback: yes.
+// Callback: yes. Mixer: nothing.
 QWORD BASS_ChannelSeconds2Bytes(DWORD handle, float seconds);
 // What is heard on a real device; the mixer's own position inside a callback and on the other
-// devices. Callback: yes.
+// devices. Callback: yes. Mixer: nothing (read from what it published).
 QWORD BASS_ChannelGetPosition(DWORD handle);
-// From a callback the jump is heard at the sync's very frame. Callback: yes.
+// From a callback the jump is heard at the sync's very frame. Callback: yes. Mixer: one queued
+// command.
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos);
-// Callback: yes (at most 128 syncs a channel).
+// Callback: yes (at most 128 syncs a channel). Mixer: one queued command.
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, DWORD user);
-// Returns only when no callback of this sync runs and none will. Callback: yes.
+// Returns only when no callback of this sync runs and none will. Callback: yes, acting at once
+// without waiting. Mixer: one queued command; the host waits for the block being mixed, if any,
+// to end.
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
-// Callback: yes.
+// Callback: yes. Mixer: nothing (read from what it published).
 DWORD BASS_ChannelIsActive(DWORD handle);
 // From a mix-time callback a channel that starts (or restarts) is heard from the sync's very
-// frame, whichever channel's sync it is. Callback: yes.
+// frame, whichever channel's sync it is. Callback: yes. Mixer: one queued command.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
-// Callback: yes.
+// Callback: yes. Mixer: one queued command; the host waits until the mixer has applied it (a
+// block at most), so that the position it reads next is where the stream stopped.
 BOOL BASS_ChannelPause(DWORD handle);
-// Callback: yes.
+// Callback: yes. Mixer: one queued command for each attribute changed.
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan);
 // Slides the volume only: freq must be -1 and pan -101, else BASS_ERROR_NOTAVAIL. Callback: yes.
+// Mixer: one queued command.
 BOOL BASS_ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time);
-// Callback: yes.
+// Callback: yes. Mixer: nothing (the loop flag is shared as it is).
 BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags);
-// Runs the stream's own callbacks on the caller's thread. Callback: no.
+// Runs the stream's own callbacks on the caller's thread. Callback: no. Mixer: nothing (a
+// decoding stream is never mixed).
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
 // --- Joins ----------------------------------------------------------------------------------
@@ -171,7 +189,7 @@ typedef struct BASS_JOIN {
 // crossfade needs a playing channel (a stopped one has nothing to leave behind); a decoding
 // channel only moves. From a callback the join starts at the sync's frame, and a join still
 // fading is cut short by the next. BASS_ChannelSetPosition ends any join's fade and tail; tag
-// and frame count go on. Callback: yes.
+// and frame count go on. Callback: yes. Mixer: one queued command.
 BOOL BASS_ChannelJump(DWORD handle, QWORD pos, const BASS_JOIN* join);
 
 typedef struct BASS_JOINPOS {
@@ -181,7 +199,8 @@ typedef struct BASS_JOINPOS {
 } BASS_JOINPOS;
 
 // Where the frame being heard lies after the last jump, as BASS_ChannelGetPosition tells where
-// it lies in the sound; inside a callback, the mix's frame. Callback: yes.
+// it lies in the sound; inside a callback, the mix's frame. Callback: yes. Mixer: nothing (read
+// from what it published).
 BOOL BASS_ChannelGetJoinPosition(DWORD handle, BASS_JOINPOS* info);
 
 #ifdef __cplusplus

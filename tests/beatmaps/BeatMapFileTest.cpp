@@ -2,14 +2,11 @@
 // of every read.
 
 #include "beatmaps/BeatMapFile.h"
-#include "control/OrvexCtrl.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MidiWriter.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -133,19 +130,6 @@ TEST(BeatMapFile, NoteOnTimesToMapValues) {
         for (size_t k = c.map.size(); k < kMapEntries; ++k)
             ASSERT_EQ(map[k], kUntouched) << "entry " << k << " was written";
     }
-}
-
-TEST(BeatMapFile, ReadThroughAFileAndClosesIt) {
-    testsupport::TempDir dir;
-    const std::string path = dir.File("teen.xpp");
-    testsupport::WriteFile(path, BeatMapFile({0, 480, 960}));
-    auto ctrl = std::make_unique<COrvexCtrl>();
-    framework::File file;
-    ASSERT_TRUE(file.Open(path));
-    EXPECT_EQ(ctrl->ReadBeatMapFile(file, ctrl->AltBeatMap), Status::Read);
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(ctrl->AltBeatMap[1], 0.5f);
-    EXPECT_EQ(ctrl->AltBeatMap[2], 1.0f);
 }
 
 TEST(BeatMapFile, DistinctTimesBeyondTheTableAreIgnored) {

@@ -1,18 +1,12 @@
 // The slice order file's grammar: a name, numbers, separators, and where each number goes.
 
 #include "beatmaps/SliceOrderFile.h"
-#include "control/OrvexCtrl.h"
-#include "tests/beatmaps/LoadTables.h"
 #include "tests/support/Bytes.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
-using beatmapstest::Prefix;
 using testsupport::AsBytes;
 
 // The fields a reading leaves after a load, as the record's file reader copies it in: what
@@ -149,17 +143,6 @@ TEST(SliceOrderFile, CapacityOfTheTableAndTheName) {
     EXPECT_EQ(after.maxSpeed, 1.0f);
     EXPECT_EQ(reading.order[0], 1);
     EXPECT_EQ(reading.order[511], 512);
-}
-
-TEST(SliceOrderFile, ReadThroughAFileAndClosesIt) {
-    testsupport::TempDir dir;
-    testsupport::WriteFile(dir.File("a.xp3"), "90 4 5");
-    auto ctrl = std::make_unique<COrvexCtrl>();
-    framework::File file;
-    ASSERT_TRUE(file.Open(dir.File("a.xp3")));
-    ctrl->ReadSliceOrderFile(file, ctrl->SliceOrder);
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(Prefix(ctrl->SliceOrder, 3), (std::vector<uint16_t>{4, 5, 0}));
 }
 
 } // namespace

@@ -61,17 +61,57 @@ TEST_F(PersistedPropertiesTest, RoundTripThroughBagAndStream) {
 }
 
 TEST_F(PersistedPropertiesTest, SavedSetHoldsExactlyThePersistedEntriesInOrder) {
-    COrvexCtrl c;
-    framework::PropertyBag bag;
-    c.Save(bag);
-    std::vector<std::string> names;
-    for (const auto& [name, value] : bag.Entries())
-        names.push_back(name);
-    const std::vector<std::string> expected = {
-        "_Version",    "bTimerActive", "bTimerBroadcast", "bInitBASS",     "bSlide",
-        "bTalaTimer",  "bTalaCount",   "volume",          "TimerMillisec", "bckgrndColour",
-        "nJoinFadeMs", "nSliceEnd",    "nTransposeCents"};
-    EXPECT_EQ(names, expected);
+    // The join, slice-end and transposition entries are saved only away from their defaults,
+    // so that a control at its defaults saves the set as it was before they existed.
+    const std::vector<std::string> base = {
+        "_Version",   "bTimerActive", "bTimerBroadcast", "bInitBASS",     "bSlide",
+        "bTalaTimer", "bTalaCount",   "volume",          "TimerMillisec", "bckgrndColour"};
+    struct Case {
+        const char* name;
+        short fadeMs;
+        short sliceEnd;
+        LONG cents;
+        std::vector<std::string> after; // the entries after bckgrndColour
+    };
+    const Case cases[] = {
+        {"all at their defaults", 0, 0, 0, {}},
+        {"a join fade", 5, 0, 0, {"nJoinFadeMs"}},
+        {"a slice end", 0, 1, 0, {"nSliceEnd"}},
+        {"a key", 0, 0, -100, {"nTransposeCents"}},
+        {"all three", 50, 2, 1200, {"nJoinFadeMs", "nSliceEnd", "nTransposeCents"}},
+    };
+    framework::BinaryStream atDefaults;
+    COrvexCtrl().Save(atDefaults);
+    for (const Case& k : cases) {
+        COrvexCtrl c;
+        c.nJoinFadeMs = k.fadeMs;
+        c.nSliceEnd = k.sliceEnd;
+        c.nTransposeCents = k.cents;
+        framework::PropertyBag bag;
+        c.Save(bag);
+        std::vector<std::string> names;
+        for (const auto& [name, value] : bag.Entries())
+            names.push_back(name);
+        std::vector<std::string> expected = base;
+        expected.insert(expected.end(), k.after.begin(), k.after.end());
+        EXPECT_EQ(names, expected) << k.name;
+
+        // The stream holds the same entries: the defaults' bytes, then the ones given.
+        framework::BinaryStream stream;
+        c.Save(stream);
+        ASSERT_GE(stream.bytes.size(), atDefaults.bytes.size()) << k.name;
+        EXPECT_TRUE(
+            std::equal(atDefaults.bytes.begin(), atDefaults.bytes.end(), stream.bytes.begin()))
+            << k.name;
+        const std::string rest(stream.bytes.begin() + long(atDefaults.bytes.size()),
+                               stream.bytes.end());
+        for (const char* name : {"nJoinFadeMs", "nSliceEnd", "nTransposeCents"}) {
+            const bool given = std::find(k.after.begin(), k.after.end(), name) != k.after.end();
+            EXPECT_EQ(rest.find(name) != std::string::npos, given) << k.name << ": " << name;
+        }
+    }
+    EXPECT_EQ(std::string(atDefaults.bytes.begin(), atDefaults.bytes.end()).find("nJoinFadeMs"),
+              std::string::npos);
 }
 
 TEST_F(PersistedPropertiesTest, MissingEntriesTakeTheirDefaults) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,20 @@ protected:
 
     testsupport::TempDir dir;
     testsupport::RecordingSite site;
+};
+
+// Controls on a real mixing thread: SDL's dummy driver pulls the mix in real time.
+class RealDeviceTest : public PlaybackTest {
+protected:
+    void SetUp() override {
+        PlaybackTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio::SelectOutput(audio::OutputKind::Default);
+    }
+    void TearDown() override {
+        PlaybackTest::TearDown();
+        unsetenv("SDL_AUDIODRIVER");
+    }
 };
 
 } // namespace playbacktest

@@ -20,17 +20,8 @@ using framework::kVariantTrue;
 constexpr int64_t kBeat = 441; // 10 ms
 constexpr int kBeats = 16;
 
-class RealTime : public PlaybackTest {
+class RealTime : public RealDeviceTest {
 protected:
-    void SetUp() override {
-        PlaybackTest::SetUp();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        audio::SelectOutput(audio::OutputKind::Default);
-    }
-    void TearDown() override {
-        PlaybackTest::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
     // How often the step of `c` changes while it plays, polled every millisecond: counted until
     // more than `enough` changes are seen or `period` has passed (a loaded machine may starve
     // the device's thread for a while; the steps must still go on).

@@ -323,6 +323,108 @@ TEST_F(StepShaping, TranspositionMovesThePitchAndKeepsEveryStepInPlace) {
     }
 }
 
+// The output frames where a step begins, over `frames` frames of `sound` played from its load,
+// rendered a second at a time so that a long run needs no long buffer. The source frame of a
+// step moves by `ratio` an output frame; a few frames off that line that come back to it are
+// the time code's own wrap, seen through the interpolation, not a step. Sound after silence
+// begins a step.
+std::vector<int64_t> StepStarts(COrvexCtrl& c, const std::string& sound, float speed, double ratio,
+                                int64_t frames) {
+    constexpr size_t kSettle = 12;
+    c.propSpeed = speed;
+    EXPECT_EQ(c.SetURL(sound, framework::kVariantTrue, framework::kVariantFalse), 0);
+    c.Play();
+    std::vector<int64_t> starts;
+    std::vector<int64_t> source; // the frames not yet judged, from output frame `first` on
+    int64_t first = 0;
+    double last = kSilence; // the source frame before source[0], on the line of its step
+    bool heard = false;
+    std::vector<int16_t> out(2 * kRate);
+    for (int64_t done = 0; done < frames; done += kRate) {
+        EXPECT_EQ(audio::RenderOutput(out.data(), kRate), kRate);
+        const std::vector<int64_t> more = SourceFrames(out);
+        source.insert(source.end(), more.begin(), more.end());
+        size_t i = 0;
+        for (; i + kSettle < source.size(); ++i) {
+            if (source[i] == kSilence) {
+                last = kSilence; // a raised last step runs out of recording before its time
+                continue;
+            }
+            const bool off = std::abs(double(source[i]) - last - ratio) > 1.5;
+            const bool back =
+                std::abs(double(source[i + kSettle]) - last - double(kSettle + 1) * ratio) <= 4.0;
+            if (last != kSilence && off && back) {
+                last += ratio;
+                continue;
+            }
+            if (heard && (last == kSilence || off))
+                starts.push_back(first + int64_t(i));
+            heard = true;
+            last = double(source[i]);
+        }
+        source.erase(source.begin(), source.begin() + long(i));
+        first += int64_t(i);
+    }
+    c.Stop();
+    return starts;
+}
+
+// How far the farthest of `want` is from the nearest of `got` (both ascending).
+int64_t FarthestStart(const std::vector<int64_t>& got, const std::vector<int64_t>& want) {
+    int64_t farthest = 0;
+    size_t j = 0;
+    for (const int64_t w : want) {
+        while (j + 1 < got.size() && std::abs(got[j + 1] - w) <= std::abs(got[j] - w))
+            ++j;
+        farthest = std::max(farthest, got.empty() ? w : std::abs(got[j] - w));
+    }
+    return farthest;
+}
+
+TEST_F(StepShaping, TransposedStepsKeepTheirTimesOverTenMinutes) {
+    // Every step must begin where it begins at 0 cents, at every key, after ten minutes as at
+    // the start. At 0.45 of a slice a step every step shows its jump at 0 cents; at 1.0 the
+    // sound plays straight through at 0 cents, each step a slice long. Short slices give many
+    // steps for a bias to add up over; 22050 frames are steps of half a second. (Past its
+    // slice a raised step plays on into the next, and the last wraps to the sound's start:
+    // what it finds there is no step.)
+    struct Case {
+        int64_t slice;
+        float speed;
+    };
+    const Case cases[] = {{2000, 0.45f}, {1471, 0.45f}, {49000, 0.45f}, {22050, 1.0f}};
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A bias shows within a minute too; ten of them take the sanitizers too long.
+    constexpr int64_t kPlayedFrames = 60 * kRate;
+#else
+    constexpr int64_t kPlayedFrames = 600 * kRate;
+#endif
+    for (const Case& k : cases) {
+        SCOPED_TRACE("slices of " + std::to_string(k.slice) + " frames at " +
+                     std::to_string(k.speed));
+        const std::string code = Sound("code" + std::to_string(k.slice) + ".wav", kBeats * k.slice);
+        BeatMap(code, EvenBeats(kBeats));
+        auto c = NewControl();
+        Set(*c, 0, 0, 0);
+        std::vector<int64_t> reference = StepStarts(*c, code, k.speed, 1.0, kPlayedFrames);
+        if (k.speed == 1.0f) {
+            reference.clear(); // the loop's wraps, step 0's starts
+            for (int64_t t = k.slice; t < kPlayedFrames - k.slice; t += k.slice)
+                reference.push_back(t);
+        }
+        ASSERT_GT(reference.size(), size_t(kPlayedFrames / (2 * k.slice)));
+        for (LONG cents = -1200; cents <= 1200; cents += 100) {
+            if (cents == 0)
+                continue;
+            SCOPED_TRACE("cents " + std::to_string(cents));
+            Set(*c, 0, 0, cents);
+            const std::vector<int64_t> steps =
+                StepStarts(*c, code, k.speed, std::exp2(cents / 1200.0), kPlayedFrames);
+            EXPECT_LE(FarthestStart(steps, reference), 1);
+        }
+    }
+}
+
 TEST_F(StepShaping, SetRateUnderTranspositionMovesBoth) {
     const double hz = 523.25;
     const std::string sine =
@@ -367,9 +469,24 @@ std::string FirstStepBack(const std::vector<LONG>& columns, LONG usable) {
     return "";
 }
 
+// The column the marker must stand at in repaint `i` (of 40 ms from the load) on a cycle of
+// `usable` columns: the step heard has got there in steps of whole frames (their ends are whole
+// bytes), each covering its sixteenth of the cycle at the speed factor's pace.
+LONG IdealColumn(size_t i, float speed, int64_t slice, LONG usable) {
+    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
+    const int64_t step = int64_t(speed * float(4 * slice)) / 4;
+    const auto t = int64_t((i + 1) * kRepaintFrames);
+    const int64_t inCycle = t % (kBeats * step);
+    const double cycle =
+        inCycle == 0
+            ? 1.0
+            : (double(inCycle / step) + double(inCycle % step) / (double(speed) * double(slice))) /
+                  kBeats;
+    return LONG(cycle * usable);
+}
+
 TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
     constexpr LONG kUsable = 398; // 400 x 40 without the count area
-    constexpr size_t kRepaintFrames = kRate * COrvexCtrl::kRepaintPeriodMs / 1000;
     constexpr int64_t kSlice = 4410;
     const std::string sound = Sound("code.wav", kBeats * kSlice);
     BeatMap(sound, EvenBeats(kBeats));
@@ -394,19 +511,9 @@ TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
         const std::vector<LONG> shaped = MarkerColumns(*c, sound, k.speed, frames);
         EXPECT_EQ(FirstStepBack(shaped, kUsable), "");
         ASSERT_EQ(shaped.size(), plain.size());
-        // Where the step heard has got to: steps of whole frames (their ends are whole bytes),
-        // each covering its sixteenth of the cycle at the speed factor's pace.
-        const int64_t step = int64_t(k.speed * float(4 * kSlice)) / 4;
         size_t agreeing = 0;
         for (size_t i = 0; i < shaped.size(); ++i) {
-            const auto t = int64_t((i + 1) * kRepaintFrames);
-            const int64_t inCycle = t % (kBeats * step);
-            const double cycle =
-                inCycle == 0 ? 1.0
-                             : (double(inCycle / step) +
-                                double(inCycle % step) / (double(k.speed) * double(kSlice))) /
-                                   kBeats;
-            const auto ideal = LONG(cycle * kUsable);
+            const LONG ideal = IdealColumn(i, k.speed, kSlice, kUsable);
             EXPECT_NEAR(shaped[i], ideal, 1) << "frame " << i;
             // The 0-cents marker without tails reads the bytes, and so goes astray where a
             // step runs past its slice; everywhere else the two agree.
@@ -416,6 +523,48 @@ TEST_F(StepShaping, TheMarkerFollowsTheStepHeard) {
             }
         }
         EXPECT_GT(agreeing, shaped.size() * 3 / 4);
+    }
+}
+
+TEST_F(StepShaping, AboveFactorOneTheMarkerFollowsTheStepHeardInEveryFrame) {
+    // Slower than written a step plays on into the next slice before the jump to its
+    // successor: whichever way the marker is placed, it must stay with the step heard.
+    constexpr LONG kUsable = 398;
+    constexpr int64_t kSlice = 4410;
+    struct Case {
+        const char* name;
+        float speed;
+        bool snap;
+        const char* order; // the slice order file, or none
+    };
+    const Case cases[] = {
+        {"1.25, order-aware", 1.25f, true, nullptr},
+        {"1.25, plain", 1.25f, false, nullptr},
+        {"1.25, slice order file", 1.25f, false, "200 0 2 1 3 4 6 5 7 8 10 9 11 12 14 13 15"},
+        {"1.5, order-aware", 1.5f, true, nullptr},
+        {"1.5, plain", 1.5f, false, nullptr},
+        {"1.5, slice order file", 1.5f, true, "200 3 2 1 0 7 6 5 4 11 10 9 8 15 14 13 12"},
+        {"1.1, order-aware", 1.1f, true, nullptr},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string sound = Sound("code" + std::to_string(n++) + ".wav", kBeats * kSlice);
+        BeatMap(sound, EvenBeats(kBeats));
+        if (k.order) {
+            BeatMap(sound, EvenBeats(kBeats), "xp2");
+            Companion(sound, "xp3", k.order);
+        }
+        auto c = NewControl();
+        c->WindowCreated();
+        c->bTalaTimer = TRUE;
+        c->bSnapMainBeats = k.snap;
+        Set(*c, 0, 0, 0);
+        const std::vector<LONG> columns =
+            MarkerColumns(*c, sound, k.speed, size_t(1.6 * k.speed * kBeats * kSlice));
+        ASSERT_EQ(c->bSliceOrder, k.order != nullptr);
+        for (size_t i = 0; i < columns.size(); ++i)
+            EXPECT_NEAR(columns[i], IdealColumn(i, k.speed, kSlice, kUsable), 1) << "frame " << i;
     }
 }
 

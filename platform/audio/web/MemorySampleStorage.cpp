@@ -89,6 +89,8 @@ void SampleStorage::ReleasePages(size_t /*from*/, size_t /*to*/) const {}
 // Plain memory is there as soon as it is allocated.
 void SampleStorage::PrepareToWrite(size_t /*from*/, size_t /*to*/) const {}
 
+void SampleStorage::BringIn(size_t /*from*/, size_t /*to*/) const {}
+
 bool SampleStorage::Resize(size_t samples) {
     if (mapped_ || samples > SIZE_MAX / 4)
         return false;

@@ -46,9 +46,8 @@ protected:
     static std::unique_ptr<COrvexCtrl> Tables(const std::string& sound) {
         auto control = std::make_unique<COrvexCtrl>();
         control->strURL = sound;
-        control->ReadCompanionFiles();
-        control->ReadAdjustmentFile();
-        control->bVariable = control->BuildSliceTables();
+        control->m_altSoundFilename = sound;
+        control->LoadSliceTables();
         return control;
     }
 

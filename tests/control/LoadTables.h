@@ -7,15 +7,12 @@
 
 namespace beatmapstest {
 
-// What a sound load does to the tables, without the audio: the URL is stored, the companion
-// files are read and the slice tables built.
+// What a sound load does to the tables, without the audio: the URL is stored, and the load's
+// own table step reads the companion files and builds the slice tables.
 inline void LoadTables(COrvexCtrl& ctrl, const std::string& url) {
-    ctrl.bSliceOrder = 0;
     ctrl.strURL = url;
     ctrl.m_altSoundFilename = url;
-    ctrl.ReadCompanionFiles();
-    ctrl.ReadAdjustmentFile();
-    ctrl.bVariable = ctrl.BuildSliceTables();
+    ctrl.LoadSliceTables();
 }
 
 inline std::vector<float> Prefix(const float* table, size_t count) {

@@ -1,6 +1,6 @@
 // Which companion files a load tries, in which order, and what it leaves of the sound before.
 
-#include "tests/beatmaps/LoadTables.h"
+#include "tests/control/LoadTables.h"
 #include "tests/support/MidiWriter.h"
 #include "tests/support/TempDir.h"
 

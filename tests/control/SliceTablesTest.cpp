@@ -1,7 +1,7 @@
 // Building the slice tables: the copies, the snap pass, the adjust pass, and the two automation
 // methods around them.
 
-#include "tests/beatmaps/LoadTables.h"
+#include "tests/control/LoadTables.h"
 #include "tests/support/MidiWriter.h"
 #include "tests/support/TempDir.h"
 
