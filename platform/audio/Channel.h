@@ -202,7 +202,7 @@ private:
     bool playing_ = false;
     bool ended_ = false;
     std::atomic<bool> freed_{false};
-    bool touched_ = true; // publish at the first block
+    bool touched_ = true;     // publish at the first block
     uint64_t startOut_ = 0;   // no frame of an earlier output frame is mixed
     uint64_t mixedBlock_ = 0; // 1 + the first output frame of the block last mixed, 0 = none
     // Written and read only on the mixing thread (the offline devices' mixer holds the engine
