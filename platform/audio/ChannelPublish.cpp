@@ -14,24 +14,26 @@ void Channel::Publish() {
     touched_ = false;
     const uint64_t seq = publishedSeq_.load(std::memory_order_relaxed);
     publishedSeq_.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    publishedPlaying_.store(playing_, std::memory_order_relaxed);
-    publishedFrame_.store(ReaderFrame(), std::memory_order_relaxed);
-    publishedJoinTag_.store(join_.tag, std::memory_order_relaxed);
-    publishedJoinPlayed_.store(join_.played, std::memory_order_relaxed);
-    publishedMarkCount_.store(markCount_, std::memory_order_relaxed);
+    // Each value goes out with release and comes in with acquire, so a reader that sees any new
+    // value also sees the odd count stored before it when it looks again (no fence, which the
+    // thread sanitizer cannot follow; on x86 these are plain moves).
+    publishedPlaying_.store(playing_, std::memory_order_release);
+    publishedFrame_.store(ReaderFrame(), std::memory_order_release);
+    publishedJoinTag_.store(join_.tag, std::memory_order_release);
+    publishedJoinPlayed_.store(join_.played, std::memory_order_release);
+    publishedMarkCount_.store(markCount_, std::memory_order_release);
     for (size_t i = 0; i < markCount_; ++i) {
         const PositionMark& m = marks_[i];
         PublishedMark& p = publishedMarks_[i];
-        p.outFrame.store(m.outFrame, std::memory_order_relaxed);
-        p.frame.store(m.frame, std::memory_order_relaxed);
-        p.fracAndTag.store(uint64_t(m.frac) << 32 | m.joinTag, std::memory_order_relaxed);
-        p.step.store(m.step, std::memory_order_relaxed);
-        p.joinPlayed.store(m.joinPlayed, std::memory_order_relaxed);
+        p.outFrame.store(m.outFrame, std::memory_order_release);
+        p.frame.store(m.frame, std::memory_order_release);
+        p.fracAndTag.store(uint64_t(m.frac) << 32 | m.joinTag, std::memory_order_release);
+        p.step.store(m.step, std::memory_order_release);
+        p.joinPlayed.store(m.joinPlayed, std::memory_order_release);
     }
-    publishedSyncCount_.store(syncCount_, std::memory_order_relaxed);
+    publishedSyncCount_.store(syncCount_, std::memory_order_release);
     for (size_t i = 0; i < syncCount_; ++i)
-        publishedSyncs_[i].store(syncs_[i].handle, std::memory_order_relaxed);
+        publishedSyncs_[i].store(syncs_[i].handle, std::memory_order_release);
     publishedSeq_.store(seq + 2, std::memory_order_release);
 }
 
@@ -40,28 +42,27 @@ void Channel::ReadPublished(ChannelSnapshot& out) const {
         const uint64_t before = publishedSeq_.load(std::memory_order_acquire);
         if (before % 2 != 0)
             continue; // the mixer is writing it: a few hundred stores at most
-        out.playing = publishedPlaying_.load(std::memory_order_relaxed);
-        out.frame = publishedFrame_.load(std::memory_order_relaxed);
-        out.joinTag = publishedJoinTag_.load(std::memory_order_relaxed);
-        out.joinPlayed = publishedJoinPlayed_.load(std::memory_order_relaxed);
+        out.playing = publishedPlaying_.load(std::memory_order_acquire);
+        out.frame = publishedFrame_.load(std::memory_order_acquire);
+        out.joinTag = publishedJoinTag_.load(std::memory_order_acquire);
+        out.joinPlayed = publishedJoinPlayed_.load(std::memory_order_acquire);
         out.markCount =
-            std::min(publishedMarkCount_.load(std::memory_order_relaxed), kPositionMarks);
+            std::min(publishedMarkCount_.load(std::memory_order_acquire), kPositionMarks);
         for (size_t i = 0; i < out.markCount; ++i) {
             const PublishedMark& p = publishedMarks_[i];
             PositionMark& m = out.marks[i];
-            m.outFrame = p.outFrame.load(std::memory_order_relaxed);
-            m.frame = p.frame.load(std::memory_order_relaxed);
-            const uint64_t fracAndTag = p.fracAndTag.load(std::memory_order_relaxed);
+            m.outFrame = p.outFrame.load(std::memory_order_acquire);
+            m.frame = p.frame.load(std::memory_order_acquire);
+            const uint64_t fracAndTag = p.fracAndTag.load(std::memory_order_acquire);
             m.frac = uint32_t(fracAndTag >> 32);
             m.joinTag = uint32_t(fracAndTag);
-            m.step = p.step.load(std::memory_order_relaxed);
-            m.joinPlayed = p.joinPlayed.load(std::memory_order_relaxed);
+            m.step = p.step.load(std::memory_order_acquire);
+            m.joinPlayed = p.joinPlayed.load(std::memory_order_acquire);
         }
         out.syncCount =
-            std::min(publishedSyncCount_.load(std::memory_order_relaxed), kMaxSyncsPerChannel);
+            std::min(publishedSyncCount_.load(std::memory_order_acquire), kMaxSyncsPerChannel);
         for (size_t i = 0; i < out.syncCount; ++i)
-            out.syncs[i] = publishedSyncs_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            out.syncs[i] = publishedSyncs_[i].load(std::memory_order_acquire);
         if (publishedSeq_.load(std::memory_order_relaxed) == before)
             return;
     }

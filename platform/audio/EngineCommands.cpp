@@ -162,10 +162,10 @@ void Engine::PublishBlock(uint64_t blockStart, int64_t blockTime) {
     retiring_.resize(kept);
     const uint64_t seq = clockSeq_.load(std::memory_order_relaxed);
     clockSeq_.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    clockBlockStart_.store(blockStart, std::memory_order_relaxed);
-    clockBlockTime_.store(blockTime, std::memory_order_relaxed);
-    clockMixed_.store(mixedFrames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // Released one by one, acquired one by one by the reader, as the channels' copies are.
+    clockBlockStart_.store(blockStart, std::memory_order_release);
+    clockBlockTime_.store(blockTime, std::memory_order_release);
+    clockMixed_.store(mixedFrames_.load(std::memory_order_relaxed), std::memory_order_release);
     clockSeq_.store(seq + 2, std::memory_order_release);
 }
 

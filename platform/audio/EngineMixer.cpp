@@ -123,10 +123,9 @@ uint64_t Engine::HeardOutputFrame() const {
     int64_t blockTime;
     for (;;) {
         const uint64_t before = clockSeq_.load(std::memory_order_acquire);
-        blockStart = clockBlockStart_.load(std::memory_order_relaxed);
-        blockTime = clockBlockTime_.load(std::memory_order_relaxed);
-        mixed = clockMixed_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        blockStart = clockBlockStart_.load(std::memory_order_acquire);
+        blockTime = clockBlockTime_.load(std::memory_order_acquire);
+        mixed = clockMixed_.load(std::memory_order_acquire);
         if (before % 2 == 0 && clockSeq_.load(std::memory_order_relaxed) == before)
             break;
     }
