@@ -4,6 +4,7 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/WindowPresenter.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
@@ -104,21 +105,6 @@ private:
     bool invalid_ = true;
 };
 
-// Shows a 32-bit bitmap in a window whole.
-void Show(SDL_Window* window, gfx::Bitmap& pixels) {
-    SDL_Surface* screen = SDL_GetWindowSurface(window);
-    if (screen == nullptr)
-        return;
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.Row(0), pixels.Width(), pixels.Height(), 32,
-        pixels.Width() * int(sizeof(gfx::Color)), SDL_PIXELFORMAT_RGB888);
-    if (frame != nullptr) {
-        SDL_BlitSurface(frame, nullptr, screen, nullptr);
-        SDL_FreeSurface(frame);
-    }
-    SDL_UpdateWindowSurface(window);
-}
-
 // What the window hears of the control's beats.
 class BeatListener : public framework::EventSink {
 public:
@@ -172,6 +158,9 @@ private:
     std::unique_ptr<ControlSource> source_;
     BeatListener beats_;
     std::unique_ptr<gfx::Bitmap> pixels_;
+    std::unique_ptr<WindowPresenter> presenter_;
+    std::vector<std::string> shownStatus_; // what the status area of pixels_ holds
+    gfx::Rect shownStatusArea_;
 
     // Riyaz: the tempo the ramp started from and the cycle it has set the tempo for.
     double startTempo_ = 100.0;
@@ -361,8 +350,10 @@ void PracticeWindow::Paint() {
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (screen == nullptr)
         return;
-    if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h)
+    if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h) {
         pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
+        shownStatus_.clear();
+    }
     gfx::Surface target(*pixels_);
     const gfx::Rect cycle = site_->GetClientRect();
     control_->Paint(target, cycle);
@@ -385,8 +376,15 @@ void PracticeWindow::Paint() {
             double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
         status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
     }
-    DrawStatus(target, {0, cycle.bottom, screen->w, screen->h}, StatusLines(status));
-    Show(window_, *pixels_);
+    // The status changes a few times a cycle; the strip above it at every repaint.
+    std::vector<std::string> lines = StatusLines(status);
+    const gfx::Rect statusArea{0, cycle.bottom, screen->w, screen->h};
+    if (lines != shownStatus_ || statusArea != shownStatusArea_) {
+        DrawStatus(target, statusArea, lines);
+        shownStatus_ = std::move(lines);
+        shownStatusArea_ = statusArea;
+    }
+    presenter_->Present(*pixels_);
 }
 
 // The control's property page, as a small window of its own that lists what the page holds;
@@ -409,7 +407,8 @@ void PracticeWindow::ShowPropertyPage() {
         gfx::Bitmap pixels(kPageWidth, height);
         gfx::Surface surface(pixels);
         DrawStatus(surface, {0, 0, kPageWidth, height}, lines);
-        Show(window, pixels);
+        WindowPresenter shown(window);
+        shown.Present(pixels);
         const Uint32 id = SDL_GetWindowID(window);
         SDL_Event event;
         bool open = true;
@@ -424,7 +423,8 @@ void PracticeWindow::ShowPropertyPage() {
             } else if (event.type == SDL_USEREVENT) {
                 control_->TimerTicked(uint32_t(event.user.code));
             } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == id) {
-                Show(window, pixels);
+                shown.Invalidate();
+                shown.Present(pixels);
             }
         }
         SDL_DestroyWindow(window);
@@ -433,6 +433,7 @@ void PracticeWindow::ShowPropertyPage() {
 }
 
 int PracticeWindow::Run() {
+    PreferSoftwarePresentation();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         err_ << "orvex-host play: no display: " << SDL_GetError() << "; try orvex-host render "
              << sound_ << "\n";
@@ -451,6 +452,7 @@ int PracticeWindow::Run() {
     {
         audio::SelectOutput(audio::OutputKind::Default);
         site_ = std::make_unique<WindowSite>(window_);
+        presenter_ = std::make_unique<WindowPresenter>(window_);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
         control_ = source_->CreateControl(error);
@@ -503,8 +505,10 @@ int PracticeWindow::Run() {
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        presenter_->Invalidate();
                         site_->InvalidateWindow();
+                    }
                     break;
                 case SDL_KEYDOWN:
                     HandleKey(event.key);
