@@ -420,9 +420,9 @@ TEST_F(Soundexpand, LongPathsAreTakenWhole) {
 TEST_F(Soundexpand, MemoryDoesNotGrowWithTheSound) {
     const std::string in = dir.File("in.wav"), part = dir.File("part.mp3");
     constexpr uint32_t kSeconds = 10;
-    testsupport::WriteWav(in, {kStereo.rate, kStereo.channels},
-                          testsupport::Sine(kStereo.rate * kSeconds, kStereo.channels,
-                                            kStereo.rate, 440, 12000));
+    testsupport::WriteWav(
+        in, {kStereo.rate, kStereo.channels},
+        testsupport::Sine(kStereo.rate * kSeconds, kStereo.channels, kStereo.rate, 440, 12000));
     const std::string encode = "lame --quiet -t -b 128 '" + in + "' '" + part + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
     const std::string frames = ReadFile(part);
