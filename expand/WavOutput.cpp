@@ -1,5 +1,7 @@
 #include "expand/WavOutput.h"
 
+#include "platform/shell/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,19 +14,6 @@ namespace {
 constexpr size_t kHeaderBytes = 44;
 constexpr off_t kRiffSizeAt = 4;
 constexpr off_t kDataSizeAt = 40;
-
-bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
-    while (bytes > 0) {
-        const ssize_t n = ::write(fd, data, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= size_t(n);
-    }
-    return true;
-}
 
 bool WriteAt(int fd, off_t at, uint32_t value) {
     const uint8_t field[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
@@ -49,13 +38,13 @@ bool WavOutput::Open(const std::string& destination, const BASS_CHANNELINFO& inf
         return false;
     uint8_t header[kHeaderBytes];
     WriteWavHeader(header, info);
-    ok_ = WriteAll(file_.Descriptor(), header, sizeof header);
+    ok_ = shell::WriteAll(file_.Descriptor(), header, sizeof header);
     size_ = sizeof header;
     return ok_;
 }
 
 bool WavOutput::Append(const uint8_t* data, size_t bytes) {
-    ok_ = ok_ && WriteAll(file_.Descriptor(), data, bytes);
+    ok_ = ok_ && shell::WriteAll(file_.Descriptor(), data, bytes);
     size_ += bytes;
     return ok_;
 }

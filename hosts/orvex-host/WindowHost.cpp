@@ -5,6 +5,7 @@
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/StatusArea.h"
 #include "hosts/orvex-host/WindowPresenter.h"
+#include "hosts/orvex-host/WindowTimers.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/ControlSite.h"
@@ -44,24 +45,10 @@ constexpr int kPageLineHeight = 22;
 
 constexpr const char* kUsage = "usage: orvex-host play SOUND [options]\n";
 
-// A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
-// itself is handled on the host's thread between other events.
-Uint32 PostTick(Uint32 interval, void* param) {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    event.user.code = int(reinterpret_cast<uintptr_t>(param));
-    SDL_PushEvent(&event);
-    return interval;
-}
-
 // The control's window is the top of the SDL window, as wide as it, above the status area.
 class WindowSite : public framework::ControlSite {
 public:
     explicit WindowSite(SDL_Window* window) : window_(window) {}
-    ~WindowSite() override {
-        for (const auto& [id, timer] : timers_)
-            SDL_RemoveTimer(timer);
-    }
 
     bool HasWindow() const override { return true; }
     gfx::Rect GetClientRect() const override {
@@ -74,20 +61,11 @@ public:
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
         if (id == 0)
             return 0;
-        StopTimer(id);
-        const SDL_TimerID timer =
-            SDL_AddTimer(periodMs, PostTick, reinterpret_cast<void*>(uintptr_t(id)));
-        if (timer == 0)
-            return 0;
-        timers_[id] = timer;
+        timers_.Start(id, periodMs, WindowTimers::Clock::now());
         return id;
     }
-    void StopTimer(uint32_t id) override {
-        if (auto it = timers_.find(id); it != timers_.end()) {
-            SDL_RemoveTimer(it->second);
-            timers_.erase(it);
-        }
-    }
+    void StopTimer(uint32_t id) override { timers_.Stop(id); }
+    WindowTimers& Timers() { return timers_; }
     void MessageBox(const std::string& text) override {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Orvex", text.c_str(), window_);
     }
@@ -101,7 +79,7 @@ public:
 
 private:
     SDL_Window* window_;
-    std::map<uint32_t, SDL_TimerID> timers_;
+    WindowTimers timers_;
     bool invalid_ = true;
 };
 
@@ -137,6 +115,7 @@ private:
     void SetSpeed(float speed);
     void SetKey(int cents);
     void FollowBeat();
+    bool WaitEvent(SDL_Event& event);
     void Paint();
     void ShowPropertyPage();
     double Phase();
@@ -387,6 +366,23 @@ void PracticeWindow::Paint() {
     presenter_->Present(*pixels_);
 }
 
+// Sleeps until an event comes or the next timer is due, then runs the timers that are due (a
+// tick may start or stop timers, and a stopped one does not run). True when an event came.
+bool PracticeWindow::WaitEvent(SDL_Event& event) {
+    WindowTimers& timers = site_->Timers();
+    const int wait = timers.MsUntilNext(WindowTimers::Clock::now());
+    const bool got =
+        wait < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait) == 1;
+    for (const uint32_t id : timers.TakeDue(WindowTimers::Clock::now())) {
+        if (!timers.Running(id))
+            continue;
+        control_->TimerTicked(id);
+    }
+    if (!got && wait < 0)
+        running_ = false; // SDL's wait failed: no event will ever come
+    return got;
+}
+
 // The control's property page, as a small window of its own that lists what the page holds;
 // any key or closing it goes back to practising.
 void PracticeWindow::ShowPropertyPage() {
@@ -412,7 +408,9 @@ void PracticeWindow::ShowPropertyPage() {
         const Uint32 id = SDL_GetWindowID(window);
         SDL_Event event;
         bool open = true;
-        while (open && SDL_WaitEvent(&event)) {
+        while (open && running_) {
+            if (!WaitEvent(event))
+                continue;
             if (event.type == SDL_QUIT) {
                 running_ = false;
                 open = false;
@@ -420,8 +418,6 @@ void PracticeWindow::ShowPropertyPage() {
                        (event.type == SDL_WINDOWEVENT && event.window.windowID == id &&
                         event.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 open = false;
-            } else if (event.type == SDL_USEREVENT) {
-                control_->TimerTicked(uint32_t(event.user.code));
             } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == id) {
                 shown.Invalidate();
                 shown.Present(pixels);
@@ -481,15 +477,10 @@ int PracticeWindow::Run() {
         }
         while (status == 0 && running_) {
             SDL_Event event;
-            if (!SDL_WaitEvent(&event))
-                break;
-            do {
+            for (bool got = WaitEvent(event); got; got = running_ && SDL_PollEvent(&event)) {
                 switch (event.type) {
                 case SDL_QUIT:
                     running_ = false;
-                    break;
-                case SDL_USEREVENT:
-                    control_->TimerTicked(uint32_t(event.user.code));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (event.button.button == SDL_BUTTON_LEFT &&
@@ -517,7 +508,8 @@ int PracticeWindow::Run() {
                     break;
                 }
                 FollowBeat();
-            } while (running_ && SDL_PollEvent(&event));
+            }
+            FollowBeat(); // the ticks' beats
             if (site_->TakeInvalid())
                 Paint();
         }
