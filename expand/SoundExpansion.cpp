@@ -26,8 +26,9 @@ std::string Format(const std::string& pattern, DWORD value) {
     return pattern.substr(0, at) + std::to_string(value) + pattern.substr(at + 2);
 }
 
-} // namespace
-
+// Only a regular file is handed to the decoder: a FIFO or a device named like the sound would
+// block it or feed it for ever. Opened without blocking, so a FIFO with no writer is refused at
+// once instead of waited on.
 bool IsRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -37,6 +38,8 @@ bool IsRegularFile(const std::string& path) {
     ::close(fd);
     return regular;
 }
+
+} // namespace
 
 Outcome Reported(const ExpansionStyle& style, Outcome outcome) {
     const std::string text = outcome == Outcome::SourceFailed        ? Format(style.sourceFailed, 0)

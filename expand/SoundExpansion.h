@@ -55,11 +55,6 @@ Outcome ExpandSound(const std::string& source, const std::string& destination,
 // Reports the outcome's text in the style's words (nothing for Expanded) and returns it.
 Outcome Reported(const ExpansionStyle& style, Outcome outcome);
 
-// Only a regular file is handed to the decoder: a FIFO or a device named like the sound would
-// block it or feed it for ever. Opened without blocking, so a FIFO with no writer is refused at
-// once instead of waited on.
-bool IsRegularFile(const std::string& path);
-
 // ExpandSound's outcome as the routine's result.
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style);
