@@ -430,7 +430,7 @@ void PracticeWindow::ShowPropertyPage() {
 
 int PracticeWindow::Run() {
     PreferSoftwarePresentation();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         err_ << "orvex-host play: no display: " << SDL_GetError() << "; try orvex-host render "
              << sound_ << "\n";
         return kFailed;
