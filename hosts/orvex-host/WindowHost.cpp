@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 namespace host {
@@ -332,6 +331,7 @@ void PracticeWindow::Paint() {
     if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h) {
         pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
         shownStatus_.clear();
+        shownStatusArea_ = {};
     }
     gfx::Surface target(*pixels_);
     const gfx::Rect cycle = site_->GetClientRect();
