@@ -72,7 +72,8 @@ orvex_include_root(orvex_shell platform/shell)
 
 # The expansion routine as on Linux; its new file appears by a rename that refuses a name.
 add_library(orvex_expand STATIC
-  ${PROJECT_SOURCE_DIR}/expand/SoundExpansion.cpp ${PROJECT_SOURCE_DIR}/expand/win/NewFile.cpp)
+  ${PROJECT_SOURCE_DIR}/expand/SoundExpansion.cpp ${PROJECT_SOURCE_DIR}/expand/StreamedExpansion.cpp
+  ${PROJECT_SOURCE_DIR}/expand/WavOutput.cpp ${PROJECT_SOURCE_DIR}/expand/win/NewFile.cpp)
 orvex_include_root(orvex_expand expand)
 target_link_libraries(orvex_expand PUBLIC orvex_audio PRIVATE orvex_shell orvex_warnings)
 

@@ -1,6 +1,6 @@
 #include "expand/SoundExpansion.h"
 
-#include "expand/NewFile.h"
+#include "expand/WavOutput.h"
 #include "platform/audio/SoundSharing.h"
 
 #include <algorithm>
@@ -13,10 +13,6 @@
 namespace expand {
 
 namespace {
-
-constexpr size_t kHeaderBytes = 44;
-constexpr off_t kRiffSizeAt = 4;
-constexpr off_t kDataSizeAt = 40;
 
 void PutLE(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -43,40 +39,17 @@ bool IsRegularFile(const std::string& path) {
     return regular;
 }
 
-enum class Destination { Absent, Readable, Unreadable };
-
-// Anything at the name counts, a dangling link and a folder included. A destination that is
-// there but may not be read is reported as one that may not be written: it is never replaced,
-// and the user learns that nothing was saved.
-Destination Probe(const std::string& path) {
-    struct stat st;
-    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Destination::Absent : Destination::Unreadable;
-    // Asked of the permissions rather than by opening, so no special file is ever opened.
-    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? Destination::Readable
-                                                                      : Destination::Unreadable;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
-    while (bytes > 0) {
-        const ssize_t n = ::write(fd, data, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= size_t(n);
-    }
-    return true;
-}
-
-bool WriteAt(int fd, off_t at, uint32_t value) {
-    uint8_t field[4];
-    PutLE(field, value, 4);
-    return ::pwrite(fd, field, sizeof field, at) == ssize_t(sizeof field);
-}
-
 } // namespace
+
+Outcome Reported(const ExpansionStyle& style, Outcome outcome) {
+    const std::string text = outcome == Outcome::SourceFailed        ? Format(style.sourceFailed, 0)
+                             : outcome == Outcome::DestinationExists ? style.destinationExists
+                             : outcome == Outcome::CannotSave        ? style.cannotSave
+                                                                     : std::string();
+    if (!text.empty() && style.report)
+        style.report(text);
+    return outcome;
+}
 
 void WriteWavHeader(uint8_t (&header)[44], const BASS_CHANNELINFO& info) {
     std::memset(header, 0, sizeof header);
@@ -126,18 +99,11 @@ int32_t ExpandToWav(const std::string& source, const std::string& destination,
 
 Outcome ExpandSound(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style) {
-    auto report = [&style](const std::string& text) {
-        if (!text.empty() && style.report)
-            style.report(text);
-    };
-
     const HSTREAM stream = IsRegularFile(source) ? BASS_StreamCreateFile(FALSE, source.c_str(), 0,
                                                                          0, BASS_STREAM_DECODE)
                                                  : HSTREAM(0);
-    if (stream == 0) {
-        report(Format(style.sourceFailed, stream));
-        return Outcome::SourceFailed;
-    }
+    if (stream == 0)
+        return Reported(style, Outcome::SourceFailed);
     struct StreamRelease {
         HSTREAM handle;
         ~StreamRelease() { BASS_StreamFree(handle); }
@@ -149,34 +115,23 @@ Outcome ExpandSound(const std::string& source, const std::string& destination,
 
     switch (Probe(destination)) {
     case Destination::Readable:
-        report(style.destinationExists);
-        return Outcome::DestinationExists;
+        return Reported(style, Outcome::DestinationExists);
     case Destination::Unreadable:
-        report(style.cannotSave);
-        return Outcome::CannotSave;
+        return Reported(style, Outcome::CannotSave);
     case Destination::Absent:
         break;
     }
 
-    NewFile file;
-    if (file.Open(destination) != 0) {
-        report(style.cannotSave);
-        return Outcome::CannotSave;
-    }
-    const int fd = file.Descriptor();
-
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(stream, &info);
-    uint8_t header[kHeaderBytes];
-    WriteWavHeader(header, info);
-    bool ok = WriteAll(fd, header, sizeof header);
+    WavOutput wav;
+    bool ok = wav.Open(destination, info);
 
     // The gain SetURL arranges is 1.0, where the float step only lifts -32768 to -32767.
     const bool unitGain = style.gain != nullptr && *style.gain == 1.0f;
     static thread_local uint8_t buffer[kDecodeBufferBytes];
     // Read while the stream has data left; whether that is asked before each read or after
     // each one comes to the same thing.
-    uint64_t size = sizeof header;
     while (ok && BASS_ChannelIsActive(stream)) {
         const DWORD n = BASS_ChannelGetData(stream, buffer, kDecodeBufferBytes);
         if (n == DWORD(-1))
@@ -185,32 +140,16 @@ Outcome ExpandSound(const std::string& source, const std::string& destination,
             LiftLowestSample(buffer, n);
         else if (style.gain != nullptr)
             ApplyGain(buffer, n, *style.gain);
-        ok = WriteAll(fd, buffer, n);
-        size += n;
+        ok = wav.Append(buffer, n);
     }
-
-    ok = ok && WriteAt(fd, kRiffSizeAt, uint32_t(size - 8)) &&
-         WriteAt(fd, kDataSizeAt, uint32_t(size - kHeaderBytes));
-    if (!ok) {
-        report(style.cannotSave);
-        return Outcome::CannotSave; // the unfinished file goes with `file`
-    }
-    const int placed = file.Publish();
-    if (placed == 0) {
-        // Only samples written as decoded, or with the lowest one raised, are what the WAV
-        // holds; the library checks the rest (the stream at its end, the header) itself.
-        if (style.handOverToLoad && (style.gain == nullptr || unitGain))
-            audio::HandOverDecodedSound(stream, destination.c_str(), unitGain);
-        return Outcome::Expanded;
-    }
-    // Something took the name while the sound was decoded: it stays, and is reported as it
-    // would have been had it been there from the start.
-    if (placed == EEXIST && Probe(destination) == Destination::Readable) {
-        report(style.destinationExists);
-        return Outcome::DestinationExists;
-    }
-    report(style.cannotSave);
-    return Outcome::CannotSave;
+    if (!ok)
+        return Reported(style, Outcome::CannotSave);
+    const Outcome outcome = wav.Finish();
+    // Only samples written as decoded, or with the lowest one raised, are what the WAV holds;
+    // the library checks the rest (the stream at its end, the header) itself.
+    if (outcome == Outcome::Expanded && style.handOverToLoad && (style.gain == nullptr || unitGain))
+        audio::HandOverDecodedSound(stream, destination.c_str(), unitGain);
+    return Reported(style, outcome);
 }
 
 } // namespace expand

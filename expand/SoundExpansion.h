@@ -52,6 +52,9 @@ enum class Outcome {
 Outcome ExpandSound(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style);
 
+// Reports the outcome's text in the style's words (nothing for Expanded) and returns it.
+Outcome Reported(const ExpansionStyle& style, Outcome outcome);
+
 // ExpandSound's outcome as the routine's result.
 int32_t ExpandToWav(const std::string& source, const std::string& destination,
                     const ExpansionStyle& style);

@@ -9,6 +9,8 @@
 #include "hosts/orvex-host/StatusArea.h"
 #include "hosts/orvex-host/VideoDriverCheck.h"
 #include "hosts/orvex-host/WindowLayout.h"
+#include "hosts/orvex-host/WindowPresenter.h"
+#include "hosts/orvex-host/WindowTimers.h"
 #include "hosts/orvex-host/WrittenCycle.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/com/ObjectCreation.h"
@@ -25,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 namespace host {
@@ -56,25 +57,11 @@ constexpr const char* kUsage =
     "  --print-status   one line of the status on standard output at each beat heard\n"
     "  --or-demo        without a SOUND, the installed demo library's teentaal\n";
 
-// A window timer fires on SDL's timer thread; it only posts the identifier, so that the tick
-// itself is handled on the host's thread between other events.
-Uint32 PostTick(Uint32 interval, void* param) {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    event.user.code = int(reinterpret_cast<uintptr_t>(param));
-    SDL_PushEvent(&event);
-    return interval;
-}
-
 // The control's window is the top of the SDL window, as wide as it, above the status area.
 class WindowSite : public framework::ControlSite {
 public:
     WindowSite(SDL_Window* window, int cycleWidth, int cycleHeight)
         : window_(window), cycleWidth_(cycleWidth), cycleHeight_(cycleHeight) {}
-    ~WindowSite() override {
-        for (const auto& [id, timer] : timers_)
-            SDL_RemoveTimer(timer);
-    }
 
     bool HasWindow() const override { return true; }
     gfx::Rect GetClientRect() const override { return Layout().cycle; }
@@ -88,20 +75,11 @@ public:
     uint32_t StartTimer(uint32_t id, uint32_t periodMs) override {
         if (id == 0)
             return 0;
-        StopTimer(id);
-        const SDL_TimerID timer =
-            SDL_AddTimer(periodMs, PostTick, reinterpret_cast<void*>(uintptr_t(id)));
-        if (timer == 0)
-            return 0;
-        timers_[id] = timer;
+        timers_.Start(id, periodMs, WindowTimers::Clock::now());
         return id;
     }
-    void StopTimer(uint32_t id) override {
-        if (auto it = timers_.find(id); it != timers_.end()) {
-            SDL_RemoveTimer(it->second);
-            timers_.erase(it);
-        }
-    }
+    void StopTimer(uint32_t id) override { timers_.Stop(id); }
+    WindowTimers& Timers() { return timers_; }
     void MessageBox(const std::string& text) override {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Orvex", text.c_str(), window_);
     }
@@ -119,25 +97,10 @@ private:
     SDL_Window* window_;
     int cycleWidth_;
     int cycleHeight_;
-    std::map<uint32_t, SDL_TimerID> timers_;
+    WindowTimers timers_;
     bool invalid_ = true;
     int writtenHeight_ = 0;
 };
-
-// Shows a 32-bit bitmap in a window whole.
-void Show(SDL_Window* window, gfx::Bitmap& pixels) {
-    SDL_Surface* screen = SDL_GetWindowSurface(window);
-    if (screen == nullptr)
-        return;
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.Row(0), pixels.Width(), pixels.Height(), 32,
-        pixels.Width() * int(sizeof(gfx::Color)), SDL_PIXELFORMAT_RGB888);
-    if (frame != nullptr) {
-        SDL_BlitSurface(frame, nullptr, screen, nullptr);
-        SDL_FreeSurface(frame);
-    }
-    SDL_UpdateWindowSurface(window);
-}
 
 // What the window hears of the control's beats.
 class BeatListener : public framework::EventSink {
@@ -186,6 +149,7 @@ private:
     void ShowTempoFromNextBeat();
     bool HasBeatMap();
     PracticeStatus Status();
+    bool WaitEvent(SDL_Event& event, int mostMs);
     void Paint();
     void ShowPropertyPage();
     double Phase();
@@ -211,6 +175,11 @@ private:
     std::unique_ptr<ControlSource> source_;
     BeatListener beats_;
     std::unique_ptr<gfx::Bitmap> pixels_;
+    std::unique_ptr<WindowPresenter> presenter_;
+    std::vector<std::string> shownStatus_; // what the status area of pixels_ holds
+    gfx::Rect shownStatusArea_;
+    gfx::Rect shownWrittenArea_; // and where its written cycle is, at which matra
+    int shownWrittenMatra_ = -1;
 
     // Riyaz: the tempo the ramp started from and the cycle it has set the tempo for.
     double startTempo_ = 100.0;
@@ -253,6 +222,7 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     sound_ = sound;
     aids_.Loaded(record, options_.tala);
     written_.clear();
+    shownWrittenMatra_ = -1;
     if (record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
         written_ = WriteCycle(*options_.tala, record->Tables(), record->nLoops);
     // The load starts its steps at the tempo chosen.
@@ -536,18 +506,31 @@ void PracticeWindow::Paint() {
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (screen == nullptr)
         return;
-    if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h)
+    if (!pixels_ || pixels_->Width() != screen->w || pixels_->Height() != screen->h) {
         pixels_ = std::make_unique<gfx::Bitmap>(screen->w, screen->h);
+        shownStatus_.clear();
+        shownStatusArea_ = {};
+        shownWrittenMatra_ = -1;
+    }
     gfx::Surface target(*pixels_);
     const WindowLayout layout =
         LayOutWindow(screen->w, screen->h, options_.width, options_.height, site_->WrittenHeight());
     control_->Paint(target, layout.cycle);
-    DrawWrittenCycle(target, layout.written, written_, beats_.matra);
+    // The written cycle and the status change a few times a cycle; the strip at every repaint.
+    if (layout.written != shownWrittenArea_ || beats_.matra != shownWrittenMatra_) {
+        DrawWrittenCycle(target, layout.written, written_, beats_.matra);
+        shownWrittenArea_ = layout.written;
+        shownWrittenMatra_ = beats_.matra;
+    }
     std::vector<std::string> lines = StatusLines(Status());
     if (!note_.empty())
         lines.push_back(note_);
-    DrawStatus(target, layout.status, lines);
-    Show(window_, *pixels_);
+    if (lines != shownStatus_ || layout.status != shownStatusArea_) {
+        DrawStatus(target, layout.status, lines);
+        shownStatus_ = std::move(lines);
+        shownStatusArea_ = layout.status;
+    }
+    presenter_->Present(*pixels_);
 }
 
 PracticeStatus PracticeWindow::Status() {
@@ -584,6 +567,26 @@ PracticeStatus PracticeWindow::Status() {
     return status;
 }
 
+// Sleeps until an event comes or the next timer is due (or `mostMs`, when not negative), then runs
+// the timers that are due (a tick may start or stop timers, and a stopped one does not run). True
+// when an event came.
+bool PracticeWindow::WaitEvent(SDL_Event& event, int mostMs) {
+    WindowTimers& timers = site_->Timers();
+    int wait = timers.MsUntilNext(WindowTimers::Clock::now());
+    if (mostMs >= 0 && (wait < 0 || wait > mostMs))
+        wait = mostMs;
+    const bool got =
+        wait < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait) == 1;
+    for (const uint32_t id : timers.TakeDue(WindowTimers::Clock::now())) {
+        if (!timers.Running(id))
+            continue;
+        control_->TimerTicked(id);
+    }
+    if (!got && wait < 0)
+        running_ = false; // SDL's wait failed: no event will ever come
+    return got;
+}
+
 // The control's property page, as a small window of its own that lists what the page holds;
 // any key or closing it goes back to practising.
 void PracticeWindow::ShowPropertyPage() {
@@ -604,11 +607,14 @@ void PracticeWindow::ShowPropertyPage() {
         gfx::Bitmap pixels(size.width, size.height);
         gfx::Surface surface(pixels);
         DrawStatus(surface, {0, 0, size.width, size.height}, lines);
-        Show(window, pixels);
+        WindowPresenter shown(window);
+        shown.Present(pixels);
         const Uint32 id = SDL_GetWindowID(window);
         SDL_Event event;
         bool open = true;
-        while (open && SDL_WaitEvent(&event)) {
+        while (open && running_) {
+            if (!WaitEvent(event, -1))
+                continue;
             if (event.type == SDL_QUIT) {
                 running_ = false;
                 open = false;
@@ -616,10 +622,9 @@ void PracticeWindow::ShowPropertyPage() {
                        (event.type == SDL_WINDOWEVENT && event.window.windowID == id &&
                         event.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 open = false;
-            } else if (event.type == SDL_USEREVENT) {
-                control_->TimerTicked(uint32_t(event.user.code));
             } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == id) {
-                Show(window, pixels);
+                shown.Invalidate();
+                shown.Present(pixels);
             }
         }
         SDL_DestroyWindow(window);
@@ -633,7 +638,8 @@ int PracticeWindow::Run() {
         err_ << "orvex-host play: " << NoDisplay(sound_) << "\n";
         return kFailed;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    PreferSoftwarePresentation();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         err_ << "orvex-host play: no display: " << SDL_GetError() << "; try orvex-host render "
              << sound_ << "\n";
         return kFailed;
@@ -663,6 +669,7 @@ int PracticeWindow::Run() {
         audio::SelectOutput(audio::OutputKind::Default);
         site_ = std::make_unique<WindowSite>(window_, options_.width, options_.height);
         site_->SetWrittenHeight(written);
+        presenter_ = std::make_unique<WindowPresenter>(window_);
         source_ = std::make_unique<ControlSource>(ModuleBesideProgram(), err_);
         std::string error;
         control_ = source_->CreateControl(error);
@@ -702,25 +709,17 @@ int PracticeWindow::Run() {
         }
         while (status == 0 && running_) {
             SDL_Event event;
-            const bool countingIn = aids_.CountingIn();
-            const bool got = countingIn ? SDL_WaitEventTimeout(&event, kCountInPollMs) != 0
-                                        : SDL_WaitEvent(&event) != 0;
+            // While a count-in runs the window looks often whether it has started the tabla.
+            bool got = WaitEvent(event, aids_.CountingIn() ? kCountInPollMs : -1);
             if (aids_.TakeCountInDone()) {
                 // The count-in's end has started the sound; Play starts what goes with it.
                 control_->CallMethod("Play", {});
                 site_->InvalidateWindow();
             }
-            if (!got && countingIn)
-                continue;
-            if (!got)
-                break;
-            do {
+            for (; got; got = running_ && SDL_PollEvent(&event)) {
                 switch (event.type) {
                 case SDL_QUIT:
                     running_ = false;
-                    break;
-                case SDL_USEREVENT:
-                    control_->TimerTicked(uint32_t(event.user.code));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (event.button.button == SDL_BUTTON_LEFT &&
@@ -736,8 +735,10 @@ int PracticeWindow::Run() {
                     break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        presenter_->Invalidate();
                         site_->InvalidateWindow();
+                    }
                     break;
                 case SDL_KEYDOWN:
                     HandleKey(event.key);
@@ -746,7 +747,8 @@ int PracticeWindow::Run() {
                     break;
                 }
                 FollowBeat();
-            } while (running_ && SDL_PollEvent(&event));
+            }
+            FollowBeat(); // the ticks' beats
             if (site_->TakeInvalid())
                 Paint();
         }

@@ -1,6 +1,7 @@
 #include "platform/audio/CaptureFile.h"
 
 #include "platform/audio/SndfileDescriptor.h"
+#include "platform/audio/SndfileLibrary.h"
 
 #include "platform/shell/RegularFile.h"
 
@@ -28,13 +29,13 @@ bool CaptureFile::Open(const std::string& path, uint32_t rate) {
 void CaptureFile::Write(const int16_t* frames, size_t count) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (file_ != nullptr)
-        sf_writef_short(file_, frames, sf_count_t(count));
+        Sndfile().writefShort(file_, frames, sf_count_t(count));
 }
 
 void CaptureFile::Close() {
     std::lock_guard<std::mutex> guard(mutex_);
     if (file_ != nullptr)
-        sf_close(file_);
+        Sndfile().close(file_);
     file_ = nullptr;
 }
 

@@ -121,9 +121,22 @@ enum class Length {
     Scan,
 };
 
+// Where a decoding pass puts its samples, whole frames at a time.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // A pass starts: the format, the length in frames (0 or less where unknown) and the most
+    // bytes one read may give. Whatever an earlier pass delivered is void.
+    virtual int Begin(long rate, int channels, off_t length, size_t readBytes) = 0;
+    // Where the next read decodes to: at least one frame.
+    virtual unsigned char* Room(size_t& bytes) = 0;
+    // `bytes` (whole frames) of the room were decoded into.
+    virtual int Filled(size_t bytes) = 0;
+};
+
 // One decoding pass. For Length::InfoTag it succeeds only where the file decoded exactly as its
 // tag describes it: as many frames, each trimmed as it is after a scan.
-int DecodePass(int fd, Length from, PcmSound& sound) {
+int DecodePass(int fd, Length from, FrameSink& sink) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
     if (!mh)
@@ -164,43 +177,23 @@ int DecodePass(int fd, Length from, PcmSound& sound) {
     const off_t tagFrames = mpg123_framelength(mh.get());
     const int frameSamples = mpg123_spf(mh.get());
 
-    PcmSound out;
-    out.rate = uint32_t(rate);
-    out.channels = uint32_t(channels);
-    out.originalBits = 16;
-    out.containerType = BASS_CTYPE_STREAM_MP3;
-    // The length is exact, so the buffer is given it once and every sample is written straight
-    // into place. Only a file that decodes longer than that makes it grow, and the growth moves
-    // pages, not samples.
-    const size_t channelCount = size_t(channels);
-    const size_t frameBytes = sizeof(int16_t) * channelCount;
-    std::unique_ptr<SampleStorage> storage = SampleStorage::Allocate(
-        (length > 0 && length < kMaxFrames ? size_t(length) : kGrowFrames) * channelCount);
-    if (!storage)
-        return BASS_ERROR_MEM;
-    // Where the buffer is full: one more read here says whether anything follows.
-    std::vector<unsigned char> spare(std::max<size_t>(mpg123_outblock(mh.get()), frameBytes));
+    const size_t frameBytes = sizeof(int16_t) * size_t(channels);
+    if (const int begun = sink.Begin(rate, channels, length, mpg123_outblock(mh.get()));
+        begun != BASS_OK)
+        return begun;
     size_t frames = 0;
     int idleReads = 0;
     bool ended = false;
     for (;;) {
-        // The buffer is written a part at a time, each part's pages mapped in just before.
-        const size_t room = std::min(storage->Count() / channelCount - frames, kPartFrames);
-        if (room > 0)
-            storage->PrepareToWrite(frames * channelCount, (frames + room) * channelCount);
-        unsigned char* to =
-            room > 0 ? reinterpret_cast<unsigned char*>(storage->Data() + frames * channelCount)
-                     : spare.data();
-        const size_t toBytes =
-            room > 0 ? room * frameBytes : spare.size() / frameBytes * frameBytes;
+        size_t toBytes = 0;
+        unsigned char* to = sink.Room(toBytes);
+        toBytes = toBytes / frameBytes * frameBytes;
         size_t done = 0;
         const int result = mpg123_read(mh.get(), to, toBytes, &done);
         done = done / frameBytes * frameBytes;
-        if (room == 0 && done > 0) {
-            const size_t more = done / frameBytes;
-            if (!storage->Resize((frames + std::max(more, kGrowFrames)) * channelCount))
-                return BASS_ERROR_MEM;
-            std::memcpy(storage->Data() + frames * channelCount, spare.data(), done);
+        if (done > 0) {
+            if (const int filled = sink.Filled(done); filled != BASS_OK)
+                return filled;
         }
         frames += done / frameBytes;
         idleReads = done ? 0 : idleReads + 1;
@@ -235,23 +228,122 @@ int DecodePass(int fd, Length from, PcmSound& sound) {
     }
     if (frames == 0)
         return BASS_ERROR_FILEFORM;
-    if (!storage->Resize(frames * channelCount))
-        return BASS_ERROR_MEM;
-    out.storage = std::move(storage);
-    sound = std::move(out);
     return BASS_OK;
+}
+
+// The whole sound in one buffer. The length is exact, so the buffer is given it once and every
+// sample is written straight into place. Only a file that decodes longer than that makes it
+// grow, and the growth moves pages, not samples.
+class SoundSink : public FrameSink {
+public:
+    int Begin(long rate, int channels, off_t length, size_t readBytes) override {
+        sound_ = PcmSound{};
+        sound_.rate = uint32_t(rate);
+        sound_.channels = uint32_t(channels);
+        sound_.originalBits = 16;
+        sound_.containerType = BASS_CTYPE_STREAM_MP3;
+        channels_ = size_t(channels);
+        frameBytes_ = sizeof(int16_t) * channels_;
+        frames_ = 0;
+        storage_ = SampleStorage::Allocate(
+            (length > 0 && length < kMaxFrames ? size_t(length) : kGrowFrames) * channels_);
+        if (!storage_)
+            return BASS_ERROR_MEM;
+        // Where the buffer is full: one more read here says whether anything follows.
+        spare_.assign(std::max(readBytes, frameBytes_), 0);
+        return BASS_OK;
+    }
+    unsigned char* Room(size_t& bytes) override {
+        // The buffer is written a part at a time, each part's pages mapped in just before.
+        const size_t room = std::min(storage_->Count() / channels_ - frames_, kPartFrames);
+        inSpare_ = room == 0;
+        if (inSpare_) {
+            bytes = spare_.size();
+            return spare_.data();
+        }
+        storage_->PrepareToWrite(frames_ * channels_, (frames_ + room) * channels_);
+        bytes = room * frameBytes_;
+        return reinterpret_cast<unsigned char*>(storage_->Data() + frames_ * channels_);
+    }
+    int Filled(size_t bytes) override {
+        const size_t more = bytes / frameBytes_;
+        if (inSpare_) {
+            if (!storage_->Resize((frames_ + std::max(more, kGrowFrames)) * channels_))
+                return BASS_ERROR_MEM;
+            std::memcpy(storage_->Data() + frames_ * channels_, spare_.data(), bytes);
+        }
+        frames_ += more;
+        return BASS_OK;
+    }
+    int Finish(PcmSound& sound) {
+        if (!storage_->Resize(frames_ * channels_))
+            return BASS_ERROR_MEM;
+        sound_.storage = std::move(storage_);
+        sound = std::move(sound_);
+        return BASS_OK;
+    }
+
+private:
+    PcmSound sound_;
+    std::unique_ptr<SampleStorage> storage_;
+    std::vector<unsigned char> spare_;
+    size_t channels_ = 1;
+    size_t frameBytes_ = 2;
+    size_t frames_ = 0;
+    bool inSpare_ = false;
+};
+
+// Every part handed on as it is decoded, through one buffer of a fixed size.
+class PartSink : public FrameSink {
+public:
+    explicit PartSink(SampleReceiver& to) : to_(to) {}
+
+    int Begin(long rate, int channels, off_t, size_t) override {
+        BASS_CHANNELINFO info{};
+        info.freq = DWORD(rate);
+        info.chans = DWORD(channels);
+        info.flags = BASS_STREAM_DECODE;
+        info.ctype = BASS_CTYPE_STREAM_MP3;
+        info.origres = 16;
+        to_.Start(info);
+        return BASS_OK;
+    }
+    unsigned char* Room(size_t& bytes) override {
+        bytes = buffer_.size();
+        return buffer_.data();
+    }
+    int Filled(size_t bytes) override {
+        return to_.Take(buffer_.data(), bytes) ? BASS_OK : kDecodeStopped;
+    }
+
+private:
+    SampleReceiver& to_;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kPartBytes);
+};
+
+// The Info tag's pass, and where it is not borne out the scan's: see DecodeMpeg.
+int DecodeMpegPasses(int fd, FrameSink& sink) {
+    if (!LibraryReady())
+        return BASS_ERROR_FILEFORM;
+    const int tagged = DecodePass(fd, Length::InfoTag, sink);
+    if (tagged == BASS_OK || tagged == kDecodeStopped)
+        return tagged;
+    return DecodePass(fd, Length::Scan, sink);
 }
 
 } // namespace
 
 int DecodeMpeg(int fd, PcmSound& sound) {
-    if (!LibraryReady())
-        return BASS_ERROR_FILEFORM;
     // The scan reads every frame of the file before the decoding reads them again; where the
     // Info tag gives the length, and the decoding bears it out, the scan would find nothing new.
-    if (DecodePass(fd, Length::InfoTag, sound) == BASS_OK)
-        return BASS_OK;
-    return DecodePass(fd, Length::Scan, sound);
+    SoundSink sink;
+    const int result = DecodeMpegPasses(fd, sink);
+    return result == BASS_OK ? sink.Finish(sound) : result;
+}
+
+int DecodeMpegInParts(int fd, SampleReceiver& to) {
+    PartSink sink(to);
+    return DecodeMpegPasses(fd, sink);
 }
 
 } // namespace audio::detail

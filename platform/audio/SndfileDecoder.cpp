@@ -1,5 +1,7 @@
 #include "platform/audio/SoundDecoder.h"
 
+#include "platform/audio/SndfileLibrary.h"
+
 #include "platform/audio/bass.h"
 
 #include <sndfile.h>
@@ -19,7 +21,7 @@ namespace {
 constexpr sf_count_t kChunkFrames = 16384;
 
 struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
+    void operator()(SNDFILE* f) const { Sndfile().close(f); }
 };
 
 uint32_t OriginalBits(int subtype) {
@@ -143,6 +145,9 @@ sf_count_t VirtualTell(void* user) {
 
 int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     isMpeg = false;
+    const SndfileApi& sndfile = Sndfile();
+    if (!sndfile.Loaded())
+        return BASS_ERROR_FILEFORM;
     SF_INFO info{};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -155,7 +160,7 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
         // whole process: opens go one at a time, reading does not.
         static std::mutex opening;
         std::lock_guard<std::mutex> guard(opening);
-        file.reset(sf_open_virtual(&io, SFM_READ, &info, &source));
+        file.reset(sndfile.openVirtual(&io, SFM_READ, &info, &source));
     }
     if (!file)
         return BASS_ERROR_FILEFORM;
@@ -187,7 +192,7 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     if (isFloat)
         floats.reset(new float[size_t(kChunkFrames * channels)]);
     else
-        sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sndfile.command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     std::unique_ptr<SampleStorage> storage =
         SampleStorage::Allocate(size_t((sized ? info.frames : kChunkFrames) * channels));
     if (!storage)
@@ -204,11 +209,11 @@ int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
         int16_t* to = storage->Data() + at;
         sf_count_t got;
         if (isFloat) {
-            got = sf_readf_float(file.get(), floats.get(), want);
+            got = sndfile.readfFloat(file.get(), floats.get(), want);
             for (sf_count_t i = 0; i < std::max<sf_count_t>(got, 0) * channels; ++i)
                 to[i] = FloatToSample(floats[size_t(i)]);
         } else {
-            got = sf_readf_short(file.get(), to, want);
+            got = sndfile.readfShort(file.get(), to, want);
         }
         got = std::max<sf_count_t>(got, 0);
         at += size_t(got * channels);

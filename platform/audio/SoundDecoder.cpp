@@ -1,6 +1,7 @@
 #include "platform/audio/SoundDecoder.h"
 
 #include "platform/audio/bass.h"
+#include "platform/shell/RegularFile.h"
 
 #include <new>
 #include <unistd.h>
@@ -68,3 +69,22 @@ int DecodeSoundFile(int fd, PcmSound& sound) {
 }
 
 } // namespace audio::detail
+
+namespace audio {
+
+int DecodeFileInParts(const char* path, SampleReceiver& to) {
+    using namespace detail;
+    const shell::FileDescriptor file = shell::OpenRegularFile(path ? path : "");
+    if (file.Get() < 0)
+        return BASS_ERROR_FILEOPEN;
+    // Only where DecodeSoundFile would take libmpg123 alone, so the samples are the same.
+    if (ReadStart(file.Get()) != Start::MpegFrames)
+        return BASS_ERROR_NOTAVAIL;
+    try {
+        return DecodeMpegInParts(file.Get(), to);
+    } catch (const std::bad_alloc&) {
+        return BASS_ERROR_MEM;
+    }
+}
+
+} // namespace audio

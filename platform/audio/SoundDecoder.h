@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/DecodingInParts.h"
 #include "platform/audio/PcmSound.h"
 
 namespace audio::detail {
@@ -14,5 +15,7 @@ int DecodeSoundFile(int fd, PcmSound& sound);
 // tag where the decoding bears it out, else from a full scan).
 int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg);
 int DecodeMpeg(int fd, PcmSound& sound);
+// DecodeMpeg's samples handed to `to` a part at a time (DecodeFileInParts).
+int DecodeMpegInParts(int fd, SampleReceiver& to);
 
 } // namespace audio::detail

@@ -32,30 +32,43 @@ fi
 cat >"$work/session.sh" <<'SESSION'
 set -u
 host=$1; demo=$2; work=$3
-"$host" play "$demo/teentaal.wav" --speed 1.0 >"$work/out.txt" 2>"$work/err.txt" &
+out="$work/out.txt"
+"$host" play "$demo/teentaal.wav" --speed 1.0 >"$out" 2>"$work/err.txt" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
+# Everything is waited for, not timed: on a small, busy machine (or under a sanitizer) the window
+# may take many seconds to come and to answer a key.
+wid=$(timeout 90 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
 [ -n "$wid" ] || { echo "no window appeared"; kill "$pid"; exit 1; }
-# One key a time, each given a moment to be handled before the next.
-send() { xdotool "$@"; sleep 0.4; }
-send key --window "$wid" space
-send key --window "$wid" Up
-send key --window "$wid" Right
+# Sends one event and waits until the window has printed a line matching the pattern.
+send() {
+  local want=$1; shift
+  xdotool "$@"
+  for _ in $(seq 600); do
+    grep -Eqx "$want" "$out" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "no line '$want' after: $*"
+}
+send "playing" key --window "$wid" space
+send "speed 0\.95" key --window "$wid" Up
+send "key \+100" key --window "$wid" Right
 # A click in the right half of the cycle: the start point near its middle.
-send mousemove --window "$wid" 300 30 click 1
-send key --window "$wid" Return
+send "start 0\.[0-9]{2}" mousemove --window "$wid" 300 30 click 1
+send "sound .*/teentaal\.wav at phase .*" key --window "$wid" Return
+# N carries the phase heard, which the reload set back to 0: the sound plays on for a moment
+# (the one wait that is a time, since it is the sound's time that must pass).
 sleep 1
-send key --window "$wid" n
-sleep 0.5
+send "sound .*/teentaal-uneven\.wav at phase .*" key --window "$wid" n
 import -window "$wid" "$work/shot.png"
 xdotool key --window "$wid" q
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
 wait "$pid"
 echo "exit $?" >"$work/status.txt"
 SESSION
 
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
   { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
 
 fail=0

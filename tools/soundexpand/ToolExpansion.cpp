@@ -1,5 +1,7 @@
 #include "tools/soundexpand/ToolExpansion.h"
 
+#include "expand/StreamedExpansion.h"
+
 namespace soundexpand {
 
 std::string WavPathOf(const std::string& source) {
@@ -12,7 +14,8 @@ expand::Outcome ExpandForTool(const std::string& source, std::string& printed) {
     style.sourceFailed = "Can't open the file; chan=%u\n";
     style.destinationExists = "File already exists\n";
     style.cannotSave = "Can't save the file\n";
-    return expand::ExpandSound(source, WavPathOf(source), style);
+    // Nothing loads the sound afterwards, so it need never be held whole.
+    return expand::ExpandSoundInParts(source, WavPathOf(source), style);
 }
 
 } // namespace soundexpand

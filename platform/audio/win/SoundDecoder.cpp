@@ -55,3 +55,13 @@ int DecodeSoundFile(int fd, PcmSound& sound) {
 }
 
 } // namespace audio::detail
+
+namespace audio {
+
+// The system's codec is handed a whole file (DecodeMpegWithAcm): the tool's expansion then
+// decodes the sound whole, as a decoding stream would.
+int DecodeFileInParts(const char* /*path*/, SampleReceiver& /*to*/) {
+    return BASS_ERROR_NOTAVAIL;
+}
+
+} // namespace audio

@@ -43,6 +43,7 @@ struct ToolRun {
     std::string out;
     std::string err;
     int status = -1;
+    long peakKilobytes = 0; // the program's peak resident memory
     int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
@@ -106,7 +107,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options 
             }
         }
     }
-    waitpid(child, &run.status, 0);
+    rusage usage{};
+    wait4(child, &run.status, 0, &usage);
+    run.peakKilobytes = usage.ru_maxrss;
     return run;
 }
 
@@ -436,6 +439,38 @@ TEST_F(Soundexpand, LongPathsAreTakenWhole) {
     EXPECT_EQ(run.out, kExpanding + ".");
     EXPECT_EQ(run.Exit(), 0);
     ExpectExpandedFrom(folder + "/" + name + ".wav", folder + "/" + name + ".mp3", kMono);
+}
+
+// A long sound costs the program no more memory than a short one: the samples go to the WAV as
+// they are decoded. The long MP3 is one encoding repeated, frames without a tag, so the decoder
+// reads it as one stream of 4 minutes (42 MB of samples).
+TEST_F(Soundexpand, MemoryDoesNotGrowWithTheSound) {
+    const std::string in = dir.File("in.wav"), part = dir.File("part.mp3");
+    constexpr uint32_t kSeconds = 10;
+    testsupport::WriteWav(
+        in, {kStereo.rate, kStereo.channels},
+        testsupport::Sine(kStereo.rate * kSeconds, kStereo.channels, kStereo.rate, 440, 12000));
+    const std::string encode = "lame --quiet -t -b 128 '" + in + "' '" + part + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
+    const std::string frames = ReadFile(part);
+    std::string repeated;
+    for (int i = 0; i < 24; ++i)
+        repeated += frames;
+    const std::string shortFolder = Folder("short"), longFolder = Folder("long");
+    WriteFile(shortFolder + "/s.mp3", frames);
+    WriteFile(longFolder + "/l.mp3", repeated);
+
+    const ToolRun shortRun = RunTool({"-x", shortFolder});
+    const ToolRun longRun = RunTool({"-x", longFolder});
+    ASSERT_EQ(longRun.out, kExpanding + ".");
+    ASSERT_EQ(shortRun.out, kExpanding + ".");
+    const long decodedKilobytes = long(fs::file_size(longFolder + "/l.wav") / 1024);
+    ASSERT_GT(decodedKilobytes, 40000);
+    // The short run already holds the program and a part of samples; the long one may hold
+    // a little more (allocator, page cache bookkeeping), never a fraction of the sound.
+    EXPECT_LT(longRun.peakKilobytes, shortRun.peakKilobytes + decodedKilobytes / 10)
+        << "short " << shortRun.peakKilobytes << " KB, long " << longRun.peakKilobytes << " KB";
+    ExpectExpandedFrom(longFolder + "/l.wav", longFolder + "/l.mp3", kStereo);
 }
 
 // Several files decoded at once print and write exactly what one-at-a-time work does: every
