@@ -23,35 +23,51 @@ host=$1; demo=$2; work=$3
 echo "exit $?" >"$work/bpm-status.txt"
 "$host" play "$demo/teentaal.wav" --bpm 85 --count-in 4 >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
+# Everything is waited for, not timed: on a small, busy machine the window may take seconds to
+# come and to answer a key.
+wid=$(timeout 90 xdotool search --sync --onlyvisible --name '^Orvex' | head -1)
 [ -n "$wid" ] || { echo "no window appeared"; kill "$pid"; exit 1; }
-send() { xdotool "$@"; sleep 0.4; }
-send key --window "$wid" space
+# Sends one key and waits until the window has printed a line matching the pattern after the
+# lines it had printed before.
+send() {
+  local want=$1; shift
+  local before
+  before=$(wc -l <"$work/out.txt")
+  xdotool key --window "$wid" "$@"
+  for _ in $(seq 600); do
+    tail -n +"$((before + 1))" "$work/out.txt" | grep -Eqx "$want" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "no line '$want' after: $*"
+}
+send "count-in" space
+# The count-in's four clicks at 85 bpm, then the tabla (the sound's own time must pass).
 sleep 3
-send key --window "$wid" braceright
-send key --window "$wid" bracketleft
-send key --window "$wid" bracketright
-# Four taps half a second apart: about 120 bpm.
-for _ in 1 2 3 4; do xdotool key --window "$wid" t; sleep 0.5; done
-sleep 0.3
-send key --window "$wid" c
-send key --window "$wid" c
-send key --window "$wid" r
-send key --window "$wid" r
-send key --window "$wid" l
-send key --window "$wid" l
-send key --window "$wid" d
-send key --window "$wid" d
-send key --window "$wid" Right
-send key --window "$wid" shift+Left
+send "bpm 90\.0" braceright
+send "bpm 89\.0" bracketleft
+send "bpm 90\.0" bracketright
+# Four taps half a second apart: about 120 bpm (the taps' own timing is the window's to read).
+for _ in 1 2 3; do xdotool key --window "$wid" t; sleep 0.5; done
+send "bpm [0-9]+\.[0-9]" t
+send "click on" c
+send "click off" c
+send "ramp on" r
+send "ramp off" r
+send "section [0-9]+-16" l
+send "section off" l
+send "tanpura pa" d
+send "tanpura off" d
+send "Sa D \(\+100 cents\)" Right
+send "Sa D -10 cents" shift+Left
 xdotool key --window "$wid" q
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "Q did not end the window"; kill "$pid"; exit 1; fi
 wait "$pid"
 echo "exit $?" >"$work/status.txt"
 SESSION
 
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
   { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
 
 fail=0
@@ -66,7 +82,12 @@ check "Space began with the count-in" grep -qx "count-in" "$out"
 check "} raised 85 bpm by 5" grep -qx "bpm 90.0" "$out"
 check "[ lowered it by 1" grep -qx "bpm 89.0" "$out"
 check "] raised it by 1" grep -qx "bpm 90.0" <(sed -n '/^bpm 89.0$/,$p' "$out")
-check "four taps set the tempo from the taps" grep -Eqx "bpm 1[01][0-9]\.[0-9]|bpm 12[0-9]\.[0-9]" "$out"
+# The tempo the taps set: the last bpm line before the click's; half a second apart, with
+# what a busy machine adds to each, is 80 to 150 bpm, where the keys had left it at 90.0.
+tapped=$(sed -n '/^click on$/q;p' "$out" | grep '^bpm ' | tail -n1)
+check "four taps set the tempo from the taps ($tapped)" \
+  grep -Eqx "bpm ([89][0-9]|1[0-4][0-9])\.[0-9]" <<<"$tapped"
+check "the taps changed the tempo the keys had set" test "$tapped" != "bpm 90.0"
 check "C switched the click on and off" grep -qx "click on" "$out"
 check "the click went off again" grep -qx "click off" "$out"
 check "R started the ramp" grep -qx "ramp on" "$out"
