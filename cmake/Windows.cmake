@@ -19,118 +19,12 @@ add_compile_options(-Wno-restrict)
 add_link_options(-static -static-libgcc -static-libstdc++ -s)
 set(binmode /usr/x86_64-w64-mingw32/lib/binmode.o)
 
-# The shell: files, folders, module resources and debugger output over Win32.
-set(shell ${PROJECT_SOURCE_DIR}/platform/shell)
-add_library(orvex_shell STATIC
-  ${shell}/ResourceWords.cpp
-  ${shell}/RegularFile.cpp
-  ${shell}/win/AppData.cpp
-  ${shell}/win/DebugOutput.cpp
-  ${shell}/win/FileReplacement.cpp
-  ${shell}/win/ModuleResources.cpp
-  ${shell}/win/Posix.cpp
-  ${shell}/win/Temporaries.cpp)
-target_link_libraries(orvex_shell PRIVATE orvex_warnings)
-
-# The audio library: the engine, its joins and mixer as on Linux; WAVs read directly and MP3s
-# through the system's ACM codec (win/SoundDecoder.cpp); samples in plain memory and no pages
-# to let go, as in the browser (web/MemorySampleStorage.cpp, web/EnginePages.cpp).
-set(audio ${PROJECT_SOURCE_DIR}/platform/audio)
-add_library(orvex_audio STATIC
-  ${audio}/Api.cpp
-  ${audio}/Channel.cpp
-  ${audio}/ChannelJoin.cpp
-  ${audio}/ChannelPublish.cpp
-  ${audio}/EngineChannels.cpp
-  ${audio}/EngineCommands.cpp
-  ${audio}/EngineDevice.cpp
-  ${audio}/EngineMixer.cpp
-  ${audio}/Join.cpp
-  ${audio}/LastError.cpp
-  ${audio}/PcmWavDecoder.cpp
-  ${audio}/Resampler.cpp
-  ${audio}/SampleConversion.cpp
-  ${audio}/SoundCache.cpp
-  ${audio}/SoundCounters.cpp
-  ${audio}/WavLayout.cpp
-  ${audio}/web/EnginePages.cpp
-  ${audio}/web/MemorySampleStorage.cpp
-  ${audio}/win/AcmMp3.cpp
-  ${audio}/win/CaptureFile.cpp
-  ${audio}/win/FileIdentity.cpp
-  ${audio}/win/SoundDecoder.cpp
-  ${audio}/win/WaveOutOutput.cpp
-  ${audio}/win/WindowsOutput.cpp)
-target_link_libraries(orvex_audio PRIVATE orvex_shell orvex_warnings msacm32 winmm ole32 uuid)
-set_source_files_properties(${audio}/Channel.cpp ${audio}/ChannelJoin.cpp ${audio}/EngineMixer.cpp
-                            ${audio}/Join.cpp ${audio}/Resampler.cpp ${audio}/SampleConversion.cpp
-                            PROPERTIES COMPILE_OPTIONS -O3)
-set_property(SOURCE ${audio}/Resampler.cpp APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
-
-orvex_include_root(orvex_audio platform/audio)
-orvex_include_root(orvex_shell platform/shell)
-
-# The expansion routine as on Linux; its new file appears by a rename that refuses a name.
-add_library(orvex_expand STATIC
-  ${PROJECT_SOURCE_DIR}/expand/SoundExpansion.cpp ${PROJECT_SOURCE_DIR}/expand/StreamedExpansion.cpp
-  ${PROJECT_SOURCE_DIR}/expand/WavOutput.cpp ${PROJECT_SOURCE_DIR}/expand/win/NewFile.cpp)
-orvex_include_root(orvex_expand expand)
-target_link_libraries(orvex_expand PUBLIC orvex_audio PRIVATE orvex_shell orvex_warnings)
-
-# The console tool: the same program, its folders listed by FindFirstFile.
-set(tool ${PROJECT_SOURCE_DIR}/tools/soundexpand)
-add_executable(soundexpand
-  ${tool}/ExpansionQueue.cpp ${tool}/ToolExpansion.cpp ${tool}/main.cpp
-  ${tool}/win/FolderListing.cpp)
-orvex_include_root(soundexpand tools/soundexpand)
-target_link_libraries(soundexpand PRIVATE orvex_expand orvex_audio orvex_shell orvex_warnings
-                      ${binmode})
-
-# The 2-D surface as on Linux; the glyphs from GDI's outlines of the system's faces.
-set(gfx ${PROJECT_SOURCE_DIR}/platform/gfx)
-add_library(orvex_gfx STATIC
-  ${gfx}/Surface.cpp ${gfx}/LineRaster.cpp ${gfx}/Font.cpp ${gfx}/win/GdiGlyphs.cpp)
-target_link_libraries(orvex_gfx PRIVATE orvex_shell orvex_warnings gdi32)
-
-# The component system's identities, results and wide text as on Linux; creating objects and
-# the category manager over ole32.
-set(com ${PROJECT_SOURCE_DIR}/platform/com)
-add_library(orvex_com STATIC
-  ${com}/Guid.cpp ${com}/HResult.cpp ${com}/WideText.cpp ${com}/win/ObjectCreation.cpp
-  ${com}/win/RegistryBatch.cpp)
-target_link_libraries(orvex_com PRIVATE orvex_shell orvex_warnings ole32 oleaut32 uuid)
-
-# The framework: its dispatch, persistence and control base as on Linux; registration in the
-# system registry, and the control handed to its host as a real ActiveX object (win/).
-set(framework ${PROJECT_SOURCE_DIR}/platform/framework)
-add_library(orvex_framework STATIC
-  ${framework}/Colors.cpp
-  ${framework}/ComObject.cpp
-  ${framework}/ControlBase.cpp
-  ${framework}/ControlModule.cpp
-  ${framework}/DialogTemplate.cpp
-  ${framework}/DispatchMap.cpp
-  ${framework}/File.cpp
-  ${framework}/ObjectFactory.cpp
-  ${framework}/PropExchange.cpp
-  ${framework}/PropertyPage.cpp
-  ${framework}/Variant.cpp
-  ${framework}/win/ClassRegistration.cpp
-  ${framework}/win/ControlBridge.cpp
-  ${framework}/win/OleControl.cpp
-  ${framework}/win/OlePropertyPage.cpp
-  ${framework}/win/OleWindow.cpp)
-target_link_libraries(orvex_framework PUBLIC orvex_gfx orvex_com
-  PRIVATE orvex_shell orvex_warnings ole32 oleaut32 uuid user32 gdi32)
-orvex_include_root(orvex_gfx platform/gfx)
-orvex_include_root(orvex_framework platform/framework)
-orvex_include_root(orvex_com platform/com)
-
-# The control's own folders, unchanged.
-add_subdirectory(${PROJECT_SOURCE_DIR}/beatmaps beatmaps)
-add_subdirectory(${PROJECT_SOURCE_DIR}/control control)
-add_subdirectory(${PROJECT_SOURCE_DIR}/playback playback)
-add_subdirectory(${PROJECT_SOURCE_DIR}/display display)
+# The platform layers over the Windows backends (each folder's CMakeLists.txt chooses them),
+# and the control's own folders, unchanged.
+foreach(folder platform/shell platform/audio expand tools/soundexpand platform/gfx platform/com
+               platform/framework beatmaps control playback display)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${folder})
+endforeach()
 target_sources(orvex_control PRIVATE ${PROJECT_SOURCE_DIR}/control/OrvexInterfaces.cpp)
 
 # The type library from the one description both modules share, and the resource script.
