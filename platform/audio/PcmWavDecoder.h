@@ -1,21 +1,23 @@
 #pragma once
 
-// Reading a WAV of integer PCM without a decoder library: where no libsndfile exists (the
-// browser, Windows), this is how the engine reads the WAVs the expansion writes.
+// Reading a WAV of 8- or 16-bit integer PCM without a decoder library: where no libsndfile
+// exists (the browser, Windows), this is how the engine reads the WAVs the expansion writes.
 
 #include "platform/audio/PcmSound.h"
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 namespace audio::detail {
 
-// All bytes of an open file from its start; nothing when a read fails.
-std::optional<std::vector<uint8_t>> ReadWholeFile(int fd);
+// The samples of the open file `fd` of `fileSize` bytes, a PCM WAV of 16 or 8 bits of up to 8
+// channels, sample for sample as the native build reads them: the file's own values, or
+// (v - 128) << 8 for 8 bits. BASS_OK; BASS_ERROR_FILEFORM for any other file (a data chunk of
+// size 0, as libsndfile refuses it, or no frames), BASS_ERROR_MEM, BASS_ERROR_FILEOPEN when a
+// read fails. Nothing is read whole first: the samples go from the file into their storage, a
+// block at a time where they need changing.
+int ReadPcmWav(int fd, uint64_t fileSize, PcmSound& sound);
 
-// A RIFF/WAVE file of 8- or 16-bit integer PCM, up to 8 channels, into `sound`: BASS_OK, or
-// BASS_ERROR_FILEFORM (no WAV), BASS_ERROR_FORMAT (another sample format), BASS_ERROR_MEM.
-int DecodePcmWav(const std::vector<uint8_t>& bytes, PcmSound& sound);
+// Whether the file says it is a PCM WAV of 8 or 16 bits, whether its samples can be read or not.
+bool DeclaresPcmWav(int fd, uint64_t fileSize);
 
 } // namespace audio::detail

@@ -1,9 +1,10 @@
 // Decoding in the page. MPEG audio goes to libmpg123 (Mp3Decoder.cpp, as natively) and PCM WAVs
-// of 8 and 16 bits to the reader below, both from the module's in-memory file system, so the
-// page hears the samples the native control hears (BrowserSounds.h states what still differs).
-// Any other file the page decoded with the browser (BrowserSounds.h) is taken as it is, for the
-// file it was decoded from as that file is now.
+// of 8 and 16 bits to the module's own reader (PcmWavDecoder.h), both from the module's in-memory
+// file system, so the page hears the samples the native control hears (BrowserSounds.h states what
+// still differs). Any other file the page decoded with the browser (BrowserSounds.h) is taken as it
+// is, for the file it was decoded from as that file is now.
 
+#include "platform/audio/PcmWavDecoder.h"
 #include "platform/audio/SoundCache.h"
 #include "platform/audio/SoundDecoder.h"
 #include "platform/audio/WavLayout.h"
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,19 +25,9 @@
 namespace audio::web {
 namespace {
 
-using detail::PcmSound;
-using detail::PcmWavLayout;
-using detail::SampleStorage;
-
 constexpr uint32_t kMaxChannels = 8;
 constexpr uint32_t kMinRate = 1000;
 constexpr uint32_t kMaxRate = 768000;
-constexpr uint16_t kWavPcm = 1;
-constexpr size_t kChunkHeader = 8;
-constexpr size_t kRiffHeader = 12;
-constexpr size_t kFmtBytes = 16;
-constexpr int kMaxChunks = 64;
-constexpr size_t kReadBlock = 65536;
 
 // A sound the page decoded, filled by the page after PrepareBrowserSound returns.
 struct BrowserSound {
@@ -59,134 +49,10 @@ std::optional<detail::FileIdentity> IdentityOf(const struct stat& st) {
                                 int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-uint32_t ReadLe(const uint8_t* p, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
-bool ReadAt(int fd, uint64_t at, uint8_t* to, size_t bytes) {
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(fd, to + done, bytes - done, off_t(at + done));
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Where the samples of a PCM WAV of 8 bits lie (ReadPcmWavLayout leaves them to a decoder, and
-// the native build reads them through libsndfile), or of 16 bits in a form that layout does not
-// take (a block size other than the channels' samples).
-struct PlainPcmLayout {
-    uint64_t dataOffset = 0;
-    uint64_t frames = 0;
-    uint32_t rate = 0;
-    uint32_t channels = 0;
-    uint32_t bits = 0;
-};
-
-// Every read is bounded by the file. `pcm`, when given, tells whether the file is a PCM WAV of 8
-// or 16 bits at all, whether its samples can be read or not.
-std::optional<PlainPcmLayout> ReadPlainPcmWavLayout(int fd, uint64_t fileSize,
-                                                    bool* pcm = nullptr) {
-    uint8_t riff[kRiffHeader];
-    if (fileSize < kRiffHeader || !ReadAt(fd, 0, riff, sizeof riff) ||
-        std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    PlainPcmLayout layout;
-    bool haveFormat = false;
-    uint64_t at = kRiffHeader;
-    for (int chunk = 0; chunk < kMaxChunks && at + kChunkHeader <= fileSize; ++chunk) {
-        uint8_t head[kChunkHeader];
-        if (!ReadAt(fd, at, head, sizeof head))
-            return std::nullopt;
-        const uint64_t length = ReadLe(head + 4, 4);
-        const uint64_t body = at + kChunkHeader;
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            uint8_t fmt[kFmtBytes];
-            if (length < kFmtBytes || !ReadAt(fd, body, fmt, sizeof fmt) ||
-                ReadLe(fmt, 2) != kWavPcm)
-                return std::nullopt;
-            layout.bits = ReadLe(fmt + 14, 2);
-            layout.channels = ReadLe(fmt + 2, 2);
-            layout.rate = ReadLe(fmt + 4, 4);
-            if (layout.channels == 0 || layout.channels > kMaxChannels || layout.rate < kMinRate ||
-                layout.rate > kMaxRate || (layout.bits != 8 && layout.bits != 16))
-                return std::nullopt;
-            haveFormat = true;
-            if (pcm)
-                *pcm = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            // A size of 0 (a writer that never went back to fill it in) is refused, as the
-            // native build's libsndfile refuses it: no frames.
-            if (!haveFormat || length == 0 || body > fileSize)
-                return std::nullopt;
-            const uint64_t held = fileSize - body;
-            layout.dataOffset = body;
-            layout.frames = (length > held ? held : length) / (layout.channels * (layout.bits / 8));
-            if (layout.frames == 0)
-                return std::nullopt;
-            return layout;
-        }
-        at = body + length + (length & 1); // chunks are padded to even sizes
-    }
-    return std::nullopt;
-}
-
-// A PCM WAV of 16 or 8 bits read by the module itself, sample for sample as the native build
-// reads it: the file's own values, or (v - 128) << 8 for 8 bits. Nothing is read whole first:
-// the samples go from the file into their storage, a block at a time where they need changing.
-int ReadPcmWav(int fd, uint64_t fileSize, PcmSound& sound) {
-    std::optional<PlainPcmLayout> layout;
-    bool inPlace = false;
-    if (const std::optional<PcmWavLayout> wide = detail::ReadPcmWavLayout(fd, fileSize)) {
-        layout = PlainPcmLayout{wide->dataOffset, wide->frames, wide->rate, wide->channels, 16};
-        inPlace = true;
-    } else {
-        layout = ReadPlainPcmWavLayout(fd, fileSize);
-    }
-    if (!layout)
-        return BASS_ERROR_FILEFORM;
-    if (layout->frames > SIZE_MAX / 4 / layout->channels)
-        return BASS_ERROR_MEM;
-    const size_t samples = size_t(layout->frames) * layout->channels;
-    std::unique_ptr<SampleStorage> storage = SampleStorage::Allocate(samples);
-    if (!storage)
-        return BASS_ERROR_MEM;
-    int16_t* to = storage->Data();
-    const size_t sampleBytes = layout->bits / 8;
-    if (inPlace) {
-        if (samples > 0 &&
-            !ReadAt(fd, layout->dataOffset, reinterpret_cast<uint8_t*>(to), 2 * samples))
-            return BASS_ERROR_FILEOPEN;
-    } else {
-        uint8_t block[kReadBlock];
-        const size_t perBlock = sizeof block / sampleBytes;
-        for (size_t at = 0; at < samples;) {
-            const size_t n = std::min(perBlock, samples - at);
-            if (!ReadAt(fd, layout->dataOffset + at * sampleBytes, block, n * sampleBytes))
-                return BASS_ERROR_FILEOPEN;
-            for (size_t i = 0; i < n; ++i)
-                to[at + i] = sampleBytes == 2 ? int16_t(ReadLe(block + 2 * i, 2))
-                                              : int16_t((int(block[i]) - 128) << 8);
-            at += n;
-        }
-    }
-    sound.storage = std::move(storage);
-    sound.rate = layout->rate;
-    sound.channels = layout->channels;
-    sound.originalBits = layout->bits;
-    sound.containerType = BASS_CTYPE_STREAM_WAV;
-    return BASS_OK;
-}
-
 // MPEG audio, as the native decoder tells it: a frame sync word at once, or an ID3v2 tag first.
 bool StartsAsMpeg(int fd) {
     uint8_t head[3] = {};
-    if (!ReadAt(fd, 0, head, sizeof head))
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
         return false;
     return (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) ||
            (head[0] == 'I' && head[1] == 'D' && head[2] == '3');
@@ -232,10 +98,9 @@ bool ReadsSoundItself(const std::string& path) {
     struct stat st {};
     // A PCM WAV of 8 or 16 bits whose samples cannot be read is the module's to refuse, as the
     // native build refuses it, not the browser's to decode.
-    bool pcm = false;
     const bool reads = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                        (StartsAsMpeg(fd) || detail::ReadPcmWavLayout(fd, uint64_t(st.st_size)) ||
-                        ReadPlainPcmWavLayout(fd, uint64_t(st.st_size), &pcm) || pcm);
+                        detail::DeclaresPcmWav(fd, uint64_t(st.st_size)));
     ::close(fd);
     return reads;
 }
@@ -274,7 +139,7 @@ int DecodeSoundFile(int fd, PcmSound& sound) {
             return BASS_ERROR_FILEOPEN;
         if (web::StartsAsMpeg(fd))
             return DecodeMpeg(fd, sound);
-        return web::ReadPcmWav(fd, uint64_t(file->size), sound);
+        return ReadPcmWav(fd, uint64_t(file->size), sound);
     } catch (const std::bad_alloc&) {
         sound = PcmSound{};
         return BASS_ERROR_MEM;

@@ -1,6 +1,6 @@
 // Decoding on Windows, where neither libsndfile nor libmpg123 is built: a WAV of integer PCM is
-// read directly (PcmWavDecoder.h), and MPEG layer 3 goes through the system's ACM MP3 codec
-// (msacm32), one stream of whole frames from the first frame on.
+// read directly, as in the page (PcmWavDecoder.h), and MPEG layer 3 goes through the system's ACM
+// MP3 codec (msacm32), one stream of whole frames from the first frame on.
 //
 // How the ACM's output differs from libmpg123's, which the Linux build uses: the ACM knows no
 // gapless playback, so an encoder's Info (Xing/LAME) frame decodes as one frame of silence
@@ -13,11 +13,31 @@
 #include "platform/audio/bass.h"
 #include "platform/audio/win/AcmMp3.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace audio::detail {
 namespace {
+
+// All bytes of an open file from its start, as the system's codec takes them; nothing when a
+// read fails.
+std::optional<std::vector<uint8_t>> ReadWholeFile(int fd) {
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, off_t(bytes.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.insert(bytes.end(), block, block + n);
+    }
+}
 
 int DecodeMpegWithAcm(const std::vector<uint8_t>& bytes, PcmSound& sound) {
     AcmSound decoded;
@@ -41,12 +61,15 @@ int DecodeSoundFile(int fd, PcmSound& sound) {
     if (fd < 0)
         return BASS_ERROR_FILEOPEN;
     try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return BASS_ERROR_FILEOPEN;
+        const int wav = ReadPcmWav(fd, uint64_t(st.st_size), sound);
+        if (wav != BASS_ERROR_FILEFORM)
+            return wav;
         const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(fd);
         if (!bytes)
             return BASS_ERROR_FILEOPEN;
-        const int wav = DecodePcmWav(*bytes, sound);
-        if (wav != BASS_ERROR_FILEFORM)
-            return wav;
         return DecodeMpegWithAcm(*bytes, sound);
     } catch (const std::bad_alloc&) {
         sound = PcmSound{};
