@@ -9,7 +9,7 @@
 #include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
 #include "platform/audio/web/SampleRegions.h"
-#include "platform/audio/web/WorkletOutput.h"
+#include "platform/audio/web/Worklet.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/web/CanvasGlyphs.h"
 #include "web/WebWindow.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kBlock = audio::detail::WorkletOutput::kBlockFrames;
+constexpr size_t kBlock = audio::web::kWorkletBlockFrames;
 
 struct Hosted {
     std::unique_ptr<web::WebWindow> window;
@@ -75,7 +75,7 @@ EM_JS(void, orvex_js_face, (const char* face, int weight, int height),
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void orvex_init(int contextRate) {
-    audio::detail::WorkletOutput::SetContextRate(uint32_t(contextRate));
+    audio::web::SetWorkletContextRate(uint32_t(contextRate));
     gfx::web::SetFaceRequest(&orvex_js_face);
 }
 
@@ -291,9 +291,7 @@ EMSCRIPTEN_KEEPALIVE const char* orvex_sound_statistics() {
 // `nowMs` is the worklet's clock as its process() call began.
 EMSCRIPTEN_KEEPALIVE int orvex_mix_ahead(int block, double nowMs) {
     const size_t at = block == 1 ? kBlock : 0;
-    return audio::detail::WorkletOutput::RenderBlock(gRingLeft + at, gRingRight + at, kBlock, nowMs)
-               ? 1
-               : 0;
+    return audio::web::RenderWorkletBlock(gRingLeft + at, gRingRight + at, kBlock, nowMs) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE float* orvex_ring_left() {
     return gRingLeft;
@@ -306,7 +304,7 @@ EMSCRIPTEN_KEEPALIVE float* orvex_ring_right() {
 // mixed into the block's planes, handed out at once.
 EMSCRIPTEN_KEEPALIVE int orvex_render_block(int frames, double nowMs) {
     const size_t n = frames < 0 ? 0 : size_t(frames) > kBlock ? kBlock : size_t(frames);
-    return audio::detail::WorkletOutput::RenderBlock(gBlockLeft, gBlockRight, n, nowMs) ? 1 : 0;
+    return audio::web::RenderWorkletBlock(gBlockLeft, gBlockRight, n, nowMs) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE float* orvex_block_left() {
     return gBlockLeft;

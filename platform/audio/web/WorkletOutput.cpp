@@ -70,3 +70,15 @@ bool WorkletOutput::RenderBlock(float* left, float* right, size_t frames, double
 }
 
 } // namespace audio::detail
+
+namespace audio::web {
+
+void SetWorkletContextRate(uint32_t rate) {
+    detail::WorkletOutput::SetContextRate(rate);
+}
+
+bool RenderWorkletBlock(float* left, float* right, size_t frames, double nowMs) {
+    return detail::WorkletOutput::RenderBlock(left, right, frames, nowMs);
+}
+
+} // namespace audio::web

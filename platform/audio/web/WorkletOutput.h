@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/web/Worklet.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,7 @@ namespace audio::detail {
 class WorkletOutput {
 public:
     using RenderFn = void (*)(void* user, float* left, float* right, size_t frames);
-    static constexpr size_t kBlockFrames = 1024;
+    static constexpr size_t kBlockFrames = web::kWorkletBlockFrames;
 
     WorkletOutput() = default;
     ~WorkletOutput();
