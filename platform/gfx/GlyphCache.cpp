@@ -23,7 +23,7 @@ constexpr int kMaxHeight = 2048;
 struct Cache {
     std::mutex mutex;
     FT_Library library = nullptr;
-    std::map<std::tuple<std::string, int, int>, std::unique_ptr<SizedFace>, std::less<>> faces;
+    SizedFaces faces;
 };
 
 // Deliberately never destroyed: a Font in a static object may outlive every other static.
@@ -150,15 +150,7 @@ SizedFace* AcquireSizedFace(std::string_view face, int weight, int height) {
     height = height != 0 ? height : kDefaultCellHeight;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    auto key = std::make_tuple(std::string(face), weight, height);
-    auto found = cache.faces.find(key);
-    if (found != cache.faces.end()) {
-        return found->second.get();
-    }
-    auto created = std::make_unique<SizedFace>(face, weight, height);
-    SizedFace* result = created.get();
-    cache.faces.emplace(std::move(key), std::move(created));
-    return result;
+    return FindOrCreateFace(cache.faces, face, weight, height);
 }
 
 } // namespace gfx::detail

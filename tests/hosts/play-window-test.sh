@@ -6,14 +6,9 @@ set -uo pipefail
 
 host=$1
 demo=$2
+. "$(dirname "${BASH_SOURCE[0]}")/window-test-lib.sh"
 # Skipped (77) only where the virtual display is missing; install-deps installs it.
-for tool in xvfb-run xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+window_test_begin import convert
 # Under AddressSanitizer: the display and message-bus libraries SDL loads (and unloads at
 # SDL_Quit) keep a few allocations that the leak check cannot even name; the window's own code
 # is the host code the in-process tests check for leaks. Every other check stays on.
@@ -68,14 +63,7 @@ wait "$pid"
 echo "exit $?" >"$work/status.txt"
 SESSION
 
-timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
-  { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
-
-fail=0
-check() { # what, then a command that must succeed
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+window_test_session
 out="$work/out.txt"
 check "Q ends it with status 0" grep -qx "exit 0" "$work/status.txt"
 check "Space started playing" grep -qx "playing" "$out"
@@ -102,7 +90,4 @@ check "the cycle is drawn (light, with dark ticks): mean $cycle_mean min $cycle_
 check "the status area holds text (dark, with light glyphs): mean $status_mean max $status_max" \
   awk -v m="$status_mean" -v n="$status_max" 'BEGIN { exit !(m < 0.4 && n > 0.7) }'
 
-if [ $fail -ne 0 ]; then
-  echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
-fi
-exit $fail
+window_test_end

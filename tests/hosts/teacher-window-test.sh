@@ -6,13 +6,8 @@ set -uo pipefail
 
 host=$1
 demo=$2
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+. "$(dirname "${BASH_SOURCE[0]}")/window-test-lib.sh"
+window_test_begin
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 
 cat >"$work/session.sh" <<'SESSION'
@@ -67,14 +62,7 @@ wait "$pid"
 echo "exit $?" >"$work/status.txt"
 SESSION
 
-timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$host" "$demo" "$work" ||
-  { echo "the session failed"; cat "$work/err.txt" 2>/dev/null; exit 1; }
-
-fail=0
-check() {
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+window_test_session
 out="$work/out.txt"
 check "Q ends it with status 0" grep -qx "exit 0" "$work/status.txt"
 check "--bpm 400 is a usage error" grep -qx "exit 2" "$work/bpm-status.txt"
@@ -100,7 +88,4 @@ check "Right moved Sa from the recording's C# to D" grep -qx "Sa D (+100 cents)"
 check "Shift+Left moved it 10 cents down: the nearest Sa and the cents off it" \
   grep -qx "Sa D -10 cents" "$out"
 
-if [ $fail -ne 0 ]; then
-  echo "--- printed:"; cat "$out"; echo "--- errors:"; cat "$work/err.txt"
-fi
-exit $fail
+window_test_end

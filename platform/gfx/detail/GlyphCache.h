@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 struct FT_FaceRec_;
@@ -47,6 +50,22 @@ private:
     std::string path_;
     std::array<std::unique_ptr<Glyph>, 256> glyphs_; // text is Latin-1: one slot per byte
 };
+
+// Faces by (face name, weight, height), each kept for the life of the process.
+using SizedFaceKey = std::tuple<std::string, int, int>;
+using SizedFaces = std::map<SizedFaceKey, std::unique_ptr<SizedFace>, std::less<>>;
+
+// The face kept for this key, created and kept on first use.
+inline SizedFace* FindOrCreateFace(SizedFaces& faces, std::string_view face, int weight,
+                                   int height) {
+    SizedFaceKey key(std::string(face), weight, height);
+    if (auto found = faces.find(key); found != faces.end())
+        return found->second.get();
+    auto created = std::make_unique<SizedFace>(face, weight, height);
+    SizedFace* result = created.get();
+    faces.emplace(std::move(key), std::move(created));
+    return result;
+}
 
 // Guards the FreeType library, the face table and every face's glyphs.
 std::mutex& GlyphCacheMutex();

@@ -21,7 +21,7 @@ constexpr int kCodes = 256;
 constexpr int kMetricsPerGlyph = 5;
 constexpr int kMaxGlyphSide = 2048;
 
-using Key = std::tuple<std::string, int, int>;
+using Key = SizedFaceKey;
 
 struct Delivered {
     int cellHeight = 0;
@@ -31,8 +31,8 @@ struct Delivered {
 
 struct Cache {
     std::mutex mutex;
-    std::map<Key, std::unique_ptr<SizedFace>, std::less<>> faces;   // delivered, in use
-    std::map<Key, std::unique_ptr<SizedFace>, std::less<>> waiting; // asked for, not there yet
+    SizedFaces faces;   // delivered, in use
+    SizedFaces waiting; // asked for, not there yet
     std::map<Key, Delivered, std::less<>> delivered;
     web::FaceRequest request = nullptr;
 };
@@ -82,19 +82,10 @@ SizedFace* AcquireSizedFace(std::string_view face, int weight, int height) {
     Key key(std::string(face), weight, height);
     if (auto found = cache.faces.find(key); found != cache.faces.end())
         return found->second.get();
-    if (cache.delivered.count(key) != 0) {
-        auto created = std::make_unique<SizedFace>(face, weight, height);
-        SizedFace* result = created.get();
-        cache.faces.emplace(std::move(key), std::move(created));
-        return result;
-    }
+    if (cache.delivered.count(key) != 0)
+        return FindOrCreateFace(cache.faces, face, weight, height);
     // Asked for once; the placeholder is kept (a Font may hold it) and draws nothing.
-    if (auto found = cache.waiting.find(key); found != cache.waiting.end())
-        return found->second.get();
-    auto created = std::make_unique<SizedFace>(face, weight, height);
-    SizedFace* result = created.get();
-    cache.waiting.emplace(std::move(key), std::move(created));
-    return result;
+    return FindOrCreateFace(cache.waiting, face, weight, height);
 }
 
 } // namespace gfx::detail

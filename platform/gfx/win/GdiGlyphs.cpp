@@ -23,11 +23,9 @@ constexpr int kDefaultWeight = 400;
 // GGO_GRAY8_BITMAP gives 65 levels, 0 to 64.
 constexpr int kGrayLevels = 64;
 
-using Key = std::tuple<std::string, int, int>;
-
 struct Cache {
     std::mutex mutex;
-    std::map<Key, std::unique_ptr<SizedFace>, std::less<>> faces;
+    SizedFaces faces;
 };
 
 // Never destroyed: a Font in a static object may outlive every other static.
@@ -118,13 +116,7 @@ SizedFace* AcquireSizedFace(std::string_view face, int weight, int height) {
     height = height != 0 ? height : kDefaultCellHeight;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    Key key(std::string(face), weight, height);
-    if (auto found = cache.faces.find(key); found != cache.faces.end())
-        return found->second.get();
-    auto created = std::make_unique<SizedFace>(face, weight, height);
-    SizedFace* result = created.get();
-    cache.faces.emplace(std::move(key), std::move(created));
-    return result;
+    return FindOrCreateFace(cache.faces, face, weight, height);
 }
 
 } // namespace gfx::detail

@@ -24,14 +24,20 @@ OVERLAPPED At(int64_t offset) {
 
 constexpr size_t kMaxTransfer = 1u << 30;
 
+// The file of a transfer at an offset; nullptr with errno set for a negative offset or a
+// descriptor that names no file.
+HANDLE TransferFile(int fd, int64_t offset) {
+    if (offset < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return HandleOf(fd);
+}
+
 } // namespace
 
 extern "C" ssize_t orvex_pread(int fd, void* buffer, size_t count, int64_t offset) {
-    if (offset < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    HANDLE file = HandleOf(fd);
+    HANDLE file = TransferFile(fd, offset);
     if (file == nullptr)
         return -1;
     OVERLAPPED at = At(offset);
@@ -47,11 +53,7 @@ extern "C" ssize_t orvex_pread(int fd, void* buffer, size_t count, int64_t offse
 }
 
 extern "C" ssize_t orvex_pwrite(int fd, const void* buffer, size_t count, int64_t offset) {
-    if (offset < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    HANDLE file = HandleOf(fd);
+    HANDLE file = TransferFile(fd, offset);
     if (file == nullptr)
         return -1;
     OVERLAPPED at = At(offset);
