@@ -2,13 +2,14 @@
 include(GNUInstallDirs)
 
 # The programs find the libraries they share (the audio engine, the component system) and the
-# control module in the prefix's lib/orvex, wherever the prefix is.
+# control module and the practice window's module in the prefix's lib/orvex, wherever the prefix is.
 set(orvex_libdir lib/orvex)
 set_target_properties(orvex-host soundexpand PROPERTIES INSTALL_RPATH "$ORIGIN/../${orvex_libdir}")
-set_target_properties(orvex orvex_audio orvex_com PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(orvex orvex_window_module orvex_audio orvex_com PROPERTIES
+  INSTALL_RPATH "$ORIGIN")
 install(TARGETS orvex-host soundexpand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS orvex_audio orvex_com LIBRARY DESTINATION ${orvex_libdir})
-install(TARGETS orvex LIBRARY DESTINATION ${orvex_libdir})
+install(TARGETS orvex orvex_window_module LIBRARY DESTINATION ${orvex_libdir})
 
 # The demo library and the desktop entry are installed by the folders that make them. A user
 # cannot write beside an installed sound, so the library's MP3 is expanded where it is

@@ -18,15 +18,18 @@ constexpr const char* kInstalledModuleFolder = "../lib/orvex/";
 } // namespace
 
 std::string ModuleBesideProgram() {
+    return ModuleBesideProgram(kModuleFileName);
+}
+
+std::string ModuleBesideProgram(const char* fileName) {
     std::string program = shell::ModuleFileName();
     const auto slash = program.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1);
-    const std::string beside = folder + kModuleFileName;
-    const std::string installed =
-        std::filesystem::path(folder + kInstalledModuleFolder + kModuleFileName)
-            .lexically_normal()
-            .string();
+    const std::string beside = folder + fileName;
+    const std::string installed = std::filesystem::path(folder + kInstalledModuleFolder + fileName)
+                                      .lexically_normal()
+                                      .string();
     return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                      : beside;
 }

@@ -18,6 +18,9 @@ inline constexpr const char* kControlProgId = "ORVEX.OrvexCtrl.1";
 
 // The module file beside the running program.
 std::string ModuleBesideProgram();
+// Another of the program's modules, `fileName`, where the control module is found: beside the
+// program as built, or in the installed prefix's module folder.
+std::string ModuleBesideProgram(const char* fileName);
 
 class ControlSource {
 public:

@@ -10,7 +10,7 @@
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "hosts/orvex-host/TalasCommand.h"
-#include "hosts/orvex-host/WindowHost.h"
+#include "hosts/orvex-host/WindowModule.h"
 #include "platform/shell/RegularFile.h"
 
 #include <algorithm>
@@ -117,7 +117,7 @@ int Run(const std::vector<std::string>& args) {
                                  std::cerr);
     // `window` is the verb's earlier name.
     if (!args.empty() && (args[0] == "play" || args[0] == "window"))
-        return host::RunPlay({args.begin() + 1, args.end()}, std::cout, std::cerr);
+        return host::RunPlayFromModule({args.begin() + 1, args.end()}, std::cout, std::cerr);
     PrintUsage(std::cerr);
     return 2;
 }
