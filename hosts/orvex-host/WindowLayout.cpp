@@ -95,12 +95,13 @@ WindowLayout LayOutWindow(int width, int height, int cycleWidth, int cycleHeight
                           int writtenHeight) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    writtenHeight = std::max(writtenHeight, 0);
     const int proportional =
         int(std::lround(double(width) * double(cycleHeight) / double(std::max(cycleWidth, 1))));
-    const int most = std::max(kMinCycleHeight, height - kMinStatusHeight - writtenHeight);
+    const int most = std::max(kMinCycleHeight, height - kMinStatusHeight);
     const int cycle = std::min(std::clamp(proportional, kMinCycleHeight, most), height);
-    const int written = std::clamp(height - cycle - kMinStatusHeight, 0, writtenHeight);
+    // The written cycle whole or not at all: a row cut off would read as a shorter tala.
+    const int written =
+        writtenHeight > 0 && height - cycle - kMinStatusHeight >= writtenHeight ? writtenHeight : 0;
     return {{0, 0, width, cycle},
             {0, cycle, width, cycle + written},
             {0, cycle + written, width, height}};

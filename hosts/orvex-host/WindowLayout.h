@@ -19,7 +19,8 @@ struct WindowLayout {
 };
 
 // For a window of `width` x `height` whose cycle was asked for at `cycleWidth` x `cycleHeight`,
-// with `writtenHeight` for the written cycle as far as the status area's least leaves room.
+// with `writtenHeight` for the written cycle under it where the status area's least leaves
+// room for it whole.
 WindowLayout LayOutWindow(int width, int height, int cycleWidth, int cycleHeight,
                           int writtenHeight = 0);
 

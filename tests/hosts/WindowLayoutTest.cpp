@@ -52,6 +52,27 @@ TEST(WindowLayoutTest, AtEverySizeTheCycleKeepsTheWidthAndTheStatusFits) {
     }
 }
 
+// The written cycle lies between the strip and the status, whole where it fits, else not at
+// all; the strip is where it would be without it.
+TEST(WindowLayoutTest, TheWrittenCycleIsWholeOrAbsent) {
+    struct Case {
+        int width, height;
+        bool shown;
+    };
+    const int written = 104; // four rows of a vibhag
+    const Case cases[] = {{480, 292, true}, {640, 400, true}, {200, 100, false}, {480, 180, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const host::WindowLayout with = host::LayOutWindow(c.width, c.height, 480, 60, written);
+        const host::WindowLayout without = host::LayOutWindow(c.width, c.height, 480, 60);
+        EXPECT_EQ(with.cycle.bottom, without.cycle.bottom);
+        EXPECT_EQ(with.written.top, with.cycle.bottom);
+        EXPECT_EQ(with.written.bottom - with.written.top, c.shown ? written : 0);
+        EXPECT_EQ(with.status.top, with.written.bottom);
+        EXPECT_EQ(with.status.bottom, c.height);
+    }
+}
+
 // A short, tall window splits the lines at their gaps where that reads larger.
 TEST(WindowLayoutTest, LinesSplitAtTheirGapsWhereThatReadsLarger) {
     const host::FittedText narrow = host::FitStatusText(kStatus, 260, 600);
