@@ -16,16 +16,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double minutes = argc == 3 ? std::atof(argv[2]) : 10.0;
-    testsupport::ThekaSpec spec;
-    spec.bpm = 120;
-    spec.matras = 16;
-    spec.cycles = std::max(1, int(std::lround(minutes * spec.bpm / spec.matras)));
-    spec.strokesPerMatra = 2;
-    spec.ghosts = true;
-    spec.rests = {6, 14};
-    spec.spreadMs = 10;
-    spec.driftFraction = 0.02;
-    const testsupport::ThekaRecording r = testsupport::MakeTheka(spec);
+    testsupport::ThekaPlan plan;
+    plan.bpm = 120;
+    plan.matras = 16;
+    plan.cycles = std::max(1, int(std::lround(minutes * plan.bpm / plan.matras)));
+    plan.strokesPerMatra = 2;
+    plan.ghosts = true;
+    plan.rests = {6, 14};
+    plan.spreadMs = 10;
+    plan.driftFraction = 0.02;
+    const testsupport::ThekaRecording r = testsupport::MakeTheka(plan);
     testsupport::WriteWav(argv[1], {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
     std::printf("%s: %.1f s, %zu strokes\n", argv[1], r.Seconds(), r.strokes.size());
     return 0;

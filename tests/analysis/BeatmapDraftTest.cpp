@@ -16,8 +16,8 @@ using analysis::BeatmapDraft;
 using analysis::DraftBeatmap;
 using analysis::RecordingStrokes;
 using testsupport::MakeTheka;
+using testsupport::ThekaPlan;
 using testsupport::ThekaRecording;
-using testsupport::ThekaSpec;
 
 constexpr double kEarliest = -0.010; // a beat may lie this far before its stroke's attack
 constexpr double kLatest = 0.001;    // and no later than this after it
@@ -74,17 +74,17 @@ const ThekaCase kThekas[] = {
 
 TEST(BeatmapDraftTest, BeatsLieJustBeforeTheirStrokesAndRestsOnTheTempo) {
     for (const ThekaCase& c : kThekas) {
-        ThekaSpec spec;
-        spec.bpm = c.bpm;
-        spec.matras = c.matras;
-        spec.cycles = c.cycles;
-        spec.strokesPerMatra = c.strokesPerMatra;
-        spec.ghosts = c.ghosts;
-        spec.rests = c.rests;
-        spec.spreadMs = 10;
-        spec.driftFraction = c.drift;
-        spec.rate = c.rate;
-        const ThekaRecording r = MakeTheka(spec);
+        ThekaPlan plan;
+        plan.bpm = c.bpm;
+        plan.matras = c.matras;
+        plan.cycles = c.cycles;
+        plan.strokesPerMatra = c.strokesPerMatra;
+        plan.ghosts = c.ghosts;
+        plan.rests = c.rests;
+        plan.spreadMs = 10;
+        plan.driftFraction = c.drift;
+        plan.rate = c.rate;
+        const ThekaRecording r = MakeTheka(plan);
 
         const auto outcome = DraftBeatmap(Mono(r), {c.matras, std::nullopt, {}});
         ASSERT_TRUE(outcome.draft) << c.name << ": " << outcome.error;
@@ -126,17 +126,17 @@ TEST(BeatmapDraftTest, TheMapHoldsFromTenToFourHundredBeatsAMinuteThroughADrift)
     };
     for (const Tempo& t : kTempos) {
         for (double drift : {0.0, 0.02, -0.02}) {
-            ThekaSpec spec;
-            spec.bpm = t.bpm;
-            spec.matras = t.matras;
-            spec.cycles = t.cycles;
-            spec.strokesPerMatra = t.strokesPerMatra;
-            spec.betweenLevel = t.betweenLevel;
-            spec.rests = {5};
-            spec.spreadMs = t.bpm > 300 ? 5 : 10;
-            spec.driftFraction = drift;
-            spec.seed = uint32_t(t.bpm);
-            const ThekaRecording r = MakeTheka(spec);
+            ThekaPlan plan;
+            plan.bpm = t.bpm;
+            plan.matras = t.matras;
+            plan.cycles = t.cycles;
+            plan.strokesPerMatra = t.strokesPerMatra;
+            plan.betweenLevel = t.betweenLevel;
+            plan.rests = {5};
+            plan.spreadMs = t.bpm > 300 ? 5 : 10;
+            plan.driftFraction = drift;
+            plan.seed = uint32_t(t.bpm);
+            const ThekaRecording r = MakeTheka(plan);
             const std::string name =
                 std::to_string(int(t.bpm)) + " bpm, drift " + std::to_string(drift);
             const auto outcome = DraftBeatmap(Mono(r), {t.matras, t.cycles, {}});
@@ -178,15 +178,15 @@ TEST(BeatmapDraftTest, TheTalasAccentsChooseTheLevelAndFindSam) {
         {"four matras before sam", 12, 0.35, 3, 2},
     };
     for (const Case& c : cases) {
-        ThekaSpec spec = testsupport::PlayedTeentaal();
-        spec.bpm = 60;
-        spec.cycles = c.recordedCycles;
-        spec.rests = {};
-        spec.ghosts = false;
-        spec.bass = kTeentaalBass;
-        spec.betweenLevel = c.betweenLevel;
-        spec.startMatra = c.startMatra;
-        const ThekaRecording r = MakeTheka(spec);
+        ThekaPlan plan = testsupport::PlayedTeentaal();
+        plan.bpm = 60;
+        plan.cycles = c.recordedCycles;
+        plan.rests = {};
+        plan.ghosts = false;
+        plan.bass = kTeentaalBass;
+        plan.betweenLevel = c.betweenLevel;
+        plan.startMatra = c.startMatra;
+        const ThekaRecording r = MakeTheka(plan);
         const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, Accents(kTeentaalBass)});
         ASSERT_TRUE(outcome.draft) << c.name << ": " << outcome.error;
         const BeatmapDraft& d = *outcome.draft;
@@ -252,10 +252,10 @@ TEST(BeatmapDraftTest, ADraftThatRunsOffNamesTheBeatsItIsUnsureOf) {
 // A loop cut a few milliseconds into the next sam's stroke: its end lies inside that stroke, and
 // the wrap back to the start would cut the stroke's attack. The end is trimmed to before it.
 TEST(BeatmapDraftTest, AnEndInsideAStrokeIsTrimmedToBeforeIt) {
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.spreadMs = 0;
-    spec.extraMatras = 0.011; // 5.5 ms of the next sam
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.spreadMs = 0;
+    plan.extraMatras = 0.011; // 5.5 ms of the next sam
+    const ThekaRecording r = MakeTheka(plan);
     const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
@@ -269,9 +269,9 @@ TEST(BeatmapDraftTest, AnEndInsideAStrokeIsTrimmedToBeforeIt) {
 }
 
 TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.leadInMs = 80;
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.leadInMs = 80;
+    const ThekaRecording r = MakeTheka(plan);
     const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
@@ -285,9 +285,9 @@ TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {
 }
 
 TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.extraMatras = 0.5; // the next cycle's sam is heard
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.extraMatras = 0.5; // the next cycle's sam is heard
+    const ThekaRecording r = MakeTheka(plan);
     const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     const BeatmapDraft& d = *outcome.draft;
@@ -302,9 +302,9 @@ TEST(BeatmapDraftTest, ASoundRunningOnPastItsLastCycleIsReportedForTrimming) {
 
 TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
     // Two and a half cycles: no level of the pulse fills them with 16 or 32 beats.
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.extraMatras = 8;
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.extraMatras = 8;
+    const ThekaRecording r = MakeTheka(plan);
     for (int cycles : {1, 2}) {
         const auto outcome = DraftBeatmap(Mono(r), {16, cycles, {}});
         ASSERT_TRUE(outcome.draft) << cycles << ": " << outcome.error;
@@ -328,12 +328,12 @@ TEST(BeatmapDraftTest, CyclesGivenThatFillNoLevelAreTakenFromTheStart) {
 TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
     // Every half-matra stroke as loud as a matra's: the strokes alone cannot tell 100 from 200
     // beats a minute, the cycles given can.
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.bpm = 100;
-    spec.matras = 8;
-    spec.rests = {};
-    spec.betweenLevel = 0.9;
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.bpm = 100;
+    plan.matras = 8;
+    plan.rests = {};
+    plan.betweenLevel = 0.9;
+    const ThekaRecording r = MakeTheka(plan);
     const auto outcome = DraftBeatmap(Mono(r), {8, 2, {}});
     ASSERT_TRUE(outcome.draft) << outcome.error;
     EXPECT_NEAR(outcome.draft->bpm, 100, 1);
@@ -344,9 +344,9 @@ TEST(BeatmapDraftTest, CyclesGivenChooseTheBeatWhenHalvesAreAsLoudAsTheMatras) {
 // minutes of it (long enough to let go of its older samples many times over) give the same
 // strokes as all at once.
 TEST(BeatmapDraftTest, TheStrokesFoundDoNotDependOnTheBlocksFed) {
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.cycles = 24; // three minutes at 120 a minute
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.cycles = 24; // three minutes at 120 a minute
+    const ThekaRecording r = MakeTheka(plan);
     const RecordingStrokes whole = Mono(r);
     ASSERT_GT(whole.onsets.size(), 700u);
     for (size_t block : {size_t(1), size_t(7), size_t(4096), size_t(65536)}) {

@@ -15,8 +15,8 @@ namespace {
 
 using analysis::BeatmapDraft;
 using analysis::DraftBeatmap;
+using testsupport::ThekaPlan;
 using testsupport::ThekaRecording;
-using testsupport::ThekaSpec;
 
 constexpr double kEarliest = -0.010;
 constexpr double kLatest = 0.001;
@@ -88,33 +88,33 @@ TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinu
                 ++played;
                 const double bpm = kTempos[t];
                 const int matras = int(tala.bass.size());
-                ThekaSpec spec;
-                spec.bpm = bpm;
-                spec.matras = matras;
-                spec.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / matras)), 1, 4);
-                spec.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
-                spec.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
-                spec.ghosts = bpm >= 60 && bpm <= 160;
-                spec.rests = tala.rests;
-                spec.bass = tala.bass;
-                spec.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
-                spec.driftFraction = drift;
-                spec.seed = uint32_t(played);
-                spec.kit = &*kit;
-                const ThekaRecording r = testsupport::MakeTheka(spec);
+                ThekaPlan plan;
+                plan.bpm = bpm;
+                plan.matras = matras;
+                plan.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / matras)), 1, 4);
+                plan.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
+                plan.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
+                plan.ghosts = bpm >= 60 && bpm <= 160;
+                plan.rests = tala.rests;
+                plan.bass = tala.bass;
+                plan.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
+                plan.driftFraction = drift;
+                plan.seed = uint32_t(played);
+                plan.kit = &*kit;
+                const ThekaRecording r = testsupport::MakeTheka(plan);
                 const std::string name = kitName + ", " + tala.name + " at " +
                                          std::to_string(int(bpm)) + " bpm, drift " +
                                          std::to_string(drift);
 
                 const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                                  {matras, spec.cycles, {}});
+                                                  {matras, plan.cycles, {}});
                 EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
                 if (!outcome.draft)
                     continue;
                 const BeatmapDraft& d = *outcome.draft;
-                EXPECT_EQ(d.cycles, spec.cycles) << name;
+                EXPECT_EQ(d.cycles, plan.cycles) << name;
                 EXPECT_NEAR(d.bpm, bpm, 0.01 * bpm) << name;
-                if (d.cycles != spec.cycles)
+                if (d.cycles != plan.cycles)
                     continue;
                 const Placement p = Place(d, r);
                 EXPECT_EQ(p.faults, "") << name;

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::MakeTheka;
+using testsupport::ThekaPlan;
 using testsupport::ThekaRecording;
-using testsupport::ThekaSpec;
 
 struct Outcome {
     std::string out;
@@ -44,8 +44,8 @@ protected:
         const int status = host::RunInspect({sound}, out, err);
         return Outcome{out.str(), err.str(), status};
     }
-    ThekaRecording Sound(const std::string& name, const ThekaSpec& spec) {
-        ThekaRecording r = MakeTheka(spec);
+    ThekaRecording Sound(const std::string& name, const ThekaPlan& plan) {
+        ThekaRecording r = MakeTheka(plan);
         testsupport::WriteWav(dir.File(name), {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
         return r;
     }
@@ -173,11 +173,11 @@ TEST_F(BeatmapCommandTest, AnMp3IsReadThroughTheEnginesDecoder) {
 
 TEST_F(BeatmapCommandTest, BadInputIsRefusedAndNothingIsWritten) {
     Sound("theka.wav", testsupport::PlayedTeentaal());
-    ThekaSpec shortSpec = testsupport::PlayedTeentaal();
+    ThekaPlan shortSpec = testsupport::PlayedTeentaal();
     shortSpec.cycles = 1;
     shortSpec.matras = 4; // 2 s: less than one cycle of 16 at any tempo up to 400
     Sound("short.wav", shortSpec);
-    ThekaSpec slowSpec = testsupport::PlayedTeentaal();
+    ThekaPlan slowSpec = testsupport::PlayedTeentaal();
     slowSpec.bpm = 8;
     slowSpec.matras = 4;
     slowSpec.strokesPerMatra = 1;
@@ -289,12 +289,12 @@ TEST_F(BeatmapCommandTest, TheTalaGivesTheBeats) {
 TEST_F(BeatmapCommandTest, TwoTempoLevelsThatFitAreBothNamed) {
     // Half-matra strokes somewhat lighter than the matras: matras or subdivisions, both making
     // whole cycles.
-    ThekaSpec spec = testsupport::PlayedTeentaal();
-    spec.bpm = 60;
-    spec.ghosts = false;
-    spec.rests = {};
-    spec.betweenLevel = 0.5;
-    Sound("theka.wav", spec);
+    ThekaPlan plan = testsupport::PlayedTeentaal();
+    plan.bpm = 60;
+    plan.ghosts = false;
+    plan.rests = {};
+    plan.betweenLevel = 0.5;
+    Sound("theka.wav", plan);
     const Outcome run = Beatmap({dir.File("theka.wav"), "--beats", "16"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<double> candidates = testsupport::JsonNumbers(run.out, "candidates");

@@ -22,8 +22,8 @@
 namespace {
 
 using testsupport::MakeTheka;
+using testsupport::ThekaPlan;
 using testsupport::ThekaRecording;
-using testsupport::ThekaSpec;
 
 constexpr int64_t kSilent = -1;
 
@@ -54,16 +54,16 @@ protected:
 };
 
 TEST_F(BeatmapPlaybackTest, EveryStepStartsAtItsStrokeFasterAndSlower) {
-    ThekaSpec spec;
-    spec.bpm = 100;
-    spec.matras = 12;
-    spec.cycles = 2;
-    spec.strokesPerMatra = 2;
-    spec.ghosts = true;
-    spec.rests = {4};
-    spec.spreadMs = 10;
-    spec.driftFraction = 0.02;
-    const ThekaRecording r = MakeTheka(spec);
+    ThekaPlan plan;
+    plan.bpm = 100;
+    plan.matras = 12;
+    plan.cycles = 2;
+    plan.strokesPerMatra = 2;
+    plan.ghosts = true;
+    plan.rests = {4};
+    plan.spreadMs = 10;
+    plan.driftFraction = 0.02;
+    const ThekaRecording r = MakeTheka(plan);
     const std::string sound = dir.File("theka.wav");
     testsupport::WriteWav(sound, {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
 

@@ -76,68 +76,68 @@ std::vector<float> PlayHits(const std::vector<TablaStroke>& strokes, const HitKi
 
 } // namespace
 
-ThekaRecording MakeTheka(const ThekaSpec& spec) {
-    std::mt19937 random(spec.seed);
-    const int loopMatras = spec.matras * spec.cycles;
-    const int extraWhole = int(std::ceil(spec.extraMatras));
+ThekaRecording MakeTheka(const ThekaPlan& plan) {
+    std::mt19937 random(plan.seed);
+    const int loopMatras = plan.matras * plan.cycles;
+    const int extraWhole = int(std::ceil(plan.extraMatras));
     const int allMatras = loopMatras + extraWhole;
-    const double period = 60.0 / spec.bpm;
+    const double period = 60.0 / plan.bpm;
 
     // Matra times by the tempo alone; the tempo glides evenly over the loop.
-    std::vector<double> matraTimes{spec.leadInMs / 1000.0};
+    std::vector<double> matraTimes{plan.leadInMs / 1000.0};
     std::vector<double> periods;
     for (int k = 0; k < allMatras; ++k) {
         const double progress =
             loopMatras > 1 ? double(std::min(k, loopMatras - 1)) / (loopMatras - 1) : 0.5;
-        const double tempo = 1.0 - spec.driftFraction + 2 * spec.driftFraction * progress;
+        const double tempo = 1.0 - plan.driftFraction + 2 * plan.driftFraction * progress;
         periods.push_back(period / tempo);
         matraTimes.push_back(matraTimes.back() + periods.back());
     }
-    const double seconds = matraTimes[size_t(loopMatras)] + spec.extraMatras * periods.back();
-    const auto frames = int64_t(std::llround(seconds * spec.rate));
+    const double seconds = matraTimes[size_t(loopMatras)] + plan.extraMatras * periods.back();
+    const auto frames = int64_t(std::llround(seconds * plan.rate));
 
     ThekaRecording r;
-    r.rate = spec.rate;
-    auto spread = [&] { return (2 * Uniform(random) - 1) * spec.spreadMs / 1000.0; };
-    auto strokeFrame = [&](double time) { return std::llround(std::max(0.0, time) * spec.rate); };
+    r.rate = plan.rate;
+    auto spread = [&] { return (2 * Uniform(random) - 1) * plan.spreadMs / 1000.0; };
+    auto strokeFrame = [&](double time) { return std::llround(std::max(0.0, time) * plan.rate); };
     for (int k = 0; k < allMatras; ++k) {
-        const int matra = (k + spec.startMatra) % spec.matras;
+        const int matra = (k + plan.startMatra) % plan.matras;
         const double start = matraTimes[size_t(k)];
         const bool rest =
-            std::find(spec.rests.begin(), spec.rests.end(), matra) != spec.rests.end();
+            std::find(plan.rests.begin(), plan.rests.end(), matra) != plan.rests.end();
         double attack = -1;
         if (!rest) {
-            const bool withBass = !spec.bass.empty() && spec.bass[size_t(matra)];
-            const double base = spec.bass.empty() || withBass ? kMatraLevel : kLightLevel;
+            const bool withBass = !plan.bass.empty() && plan.bass[size_t(matra)];
+            const double base = plan.bass.empty() || withBass ? kMatraLevel : kLightLevel;
             const double level =
                 matra == 0 ? kSamLevel : base + kMatraLevelSpread * Uniform(random);
             // Sam is struck with the bass unless the tala's sam is light (rupak's falls on
             // its khali).
-            const Bol bol = spec.bass.empty() ? (matra == 0 ? Bol::Dha : MatraBol(matra))
+            const Bol bol = plan.bass.empty() ? (matra == 0 ? Bol::Dha : MatraBol(matra))
                             : withBass        ? (matra == 0 ? Bol::Dha : Bol::Dhin)
                                               : Bol::Tin;
             const int64_t frame = strokeFrame(start + spread());
             r.strokes.push_back({frame, level, bol});
             // With a kit, where the hit starts to sound: the bell's with sam, if earlier.
             int64_t audible = 0;
-            if (spec.kit) {
-                audible = FirstAudible(*spec.kit, bol);
+            if (plan.kit) {
+                audible = FirstAudible(*plan.kit, bol);
                 if (level >= 1.0)
-                    audible = std::min(audible, spec.kit->bell.firstSample);
+                    audible = std::min(audible, plan.kit->bell.firstSample);
             }
             if (frame + audible < frames)
-                attack = double(frame + audible) / spec.rate;
+                attack = double(frame + audible) / plan.rate;
         }
         if (k <= loopMatras) {
             r.beatSeconds.push_back(start);
             r.attackSeconds.push_back(attack);
         }
-        for (int j = 1; j < spec.strokesPerMatra; ++j) {
-            const double at = start + periods[size_t(k)] * j / spec.strokesPerMatra + spread();
-            const double level = spec.betweenLevel * (0.9 + 0.2 * Uniform(random));
+        for (int j = 1; j < plan.strokesPerMatra; ++j) {
+            const double at = start + periods[size_t(k)] * j / plan.strokesPerMatra + spread();
+            const double level = plan.betweenLevel * (0.9 + 0.2 * Uniform(random));
             r.strokes.push_back({strokeFrame(at), level, j % 2 ? Bol::Ke : Bol::Na});
         }
-        if (spec.ghosts && spec.strokesPerMatra % 4 != 0 && Uniform(random) < kGhostChance) {
+        if (plan.ghosts && plan.strokesPerMatra % 4 != 0 && Uniform(random) < kGhostChance) {
             const double at = start + periods[size_t(k)] * kGhostAt + spread();
             r.strokes.push_back({strokeFrame(at), kGhostLevel, Bol::Ke});
         }
@@ -149,28 +149,28 @@ ThekaRecording MakeTheka(const ThekaSpec& spec) {
     std::erase_if(r.strokes, [&](const TablaStroke& s) { return s.frame >= frames; });
     std::sort(r.strokes.begin(), r.strokes.end(),
               [](const TablaStroke& a, const TablaStroke& b) { return a.frame < b.frame; });
-    r.samples = spec.kit ? PlayHits(r.strokes, *spec.kit, frames)
-                         : SynthesizeStrokes(r.strokes, spec.rate, frames);
+    r.samples = plan.kit ? PlayHits(r.strokes, *plan.kit, frames)
+                         : SynthesizeStrokes(r.strokes, plan.rate, frames);
     return r;
 }
 
-ThekaSpec PlayedTeentaal() {
-    ThekaSpec spec;
-    spec.strokesPerMatra = 2;
-    spec.ghosts = true;
-    spec.rests = {6};
-    spec.spreadMs = 10;
-    spec.driftFraction = 0.02;
-    return spec;
+ThekaPlan PlayedTeentaal() {
+    ThekaPlan plan;
+    plan.strokesPerMatra = 2;
+    plan.ghosts = true;
+    plan.rests = {6};
+    plan.spreadMs = 10;
+    plan.driftFraction = 0.02;
+    return plan;
 }
 
 std::vector<float> TempoJump() {
-    ThekaSpec slow;
+    ThekaPlan slow;
     slow.bpm = 60;
     slow.matras = 8;
     slow.cycles = 2;
     slow.strokesPerMatra = 2;
-    ThekaSpec fast = slow;
+    ThekaPlan fast = slow;
     fast.bpm = 75;
     fast.seed = 2;
     std::vector<float> samples = MakeTheka(slow).samples;

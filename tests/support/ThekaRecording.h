@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-struct ThekaSpec {
+struct ThekaPlan {
     double bpm = 120;
     int matras = 16;
     int cycles = 2;
@@ -54,11 +54,11 @@ struct ThekaRecording {
     double Seconds() const { return double(samples.size()) / rate; }
 };
 
-ThekaRecording MakeTheka(const ThekaSpec& spec);
+ThekaRecording MakeTheka(const ThekaPlan& plan);
 
 // Two cycles of 16 at 120 a minute as a hand plays them: half-matra strokes, ghost strokes, a
 // rest on matra 6, ±10 ms spread and a 2 % drift.
-ThekaSpec PlayedTeentaal();
+ThekaPlan PlayedTeentaal();
 
 // Two cycles of 8 matras at 60 a minute, then two at 75, mono at 44100 Hz: no one tempo holds.
 std::vector<float> TempoJump();
