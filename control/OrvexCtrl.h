@@ -163,7 +163,7 @@ public:
     void OnnLoopCountChanged();
     void OnbTalaCountChanged();
     void OnTaalTypeChanged();
-    // The section's steps from its matras and the tables now loaded (playback/SectionLoop.cpp).
+    // The section's steps from its matras and the tables now loaded (control/SectionLoop.cpp).
     void OnSectionChanged();
 
     // --- Timers (control/) --------------------------------------------------------------

@@ -34,6 +34,18 @@ std::string ModuleBesideProgram(const char* fileName) {
                                                                                      : beside;
 }
 
+std::string DemoLibraryFile(const std::string& name) {
+    const std::filesystem::path modules =
+        std::filesystem::path(ModuleBesideProgram()).parent_path();
+    for (const char* place : {"demo", "../share/orvex/demo", "../../share/orvex/demo"}) {
+        const std::filesystem::path file = (modules / place / name).lexically_normal();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            return file.string();
+    }
+    return {};
+}
+
 ControlSource::ControlSource(std::string fallbackModule, std::ostream& note)
     : fallbackModule_(std::move(fallbackModule)), note_(note) {}
 

@@ -21,6 +21,9 @@ std::string ModuleBesideProgram();
 // Another of the program's modules, `fileName`, where the control module is found: beside the
 // program as built, or in the installed prefix's module folder.
 std::string ModuleBesideProgram(const char* fileName);
+// A file of the demo library, found from where the control module is (the demo beside it as
+// built, or the installed prefix's share folder); empty when it is not there.
+std::string DemoLibraryFile(const std::string& name);
 
 class ControlSource {
 public:

@@ -1,7 +1,7 @@
 #include "hosts/orvex-host/TanpuraDrone.h"
 
+#include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
-#include "platform/shell/ModuleResources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kFullVolume = 256.0;
 constexpr LONG kMaxCents = 1200;
-// Where the demo library lies from the program's folder: built beside it, or installed.
-constexpr const char* kDemoFolders[] = {"demo/", "../share/orvex/demo/"};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -37,14 +35,10 @@ bool ParseTanpura(const std::string& text, std::string& first) {
 
 std::string FindTanpuraRecording(const std::string& first, const std::string& sound) {
     const std::string name = "tanpura-" + first + ".wav";
-    std::vector<std::string> candidates = {FolderOf(sound) + name};
-    const std::string program = FolderOf(shell::ModuleFileName());
-    for (const char* folder : kDemoFolders)
-        candidates.push_back(program + folder + name);
-    for (const std::string& path : candidates)
-        if (access(path.c_str(), R_OK) == 0)
-            return path;
-    return {};
+    const std::string beside = FolderOf(sound) + name;
+    if (access(beside.c_str(), R_OK) == 0)
+        return beside;
+    return DemoLibraryFile(name);
 }
 
 short VolumeOfLevel(double db) {

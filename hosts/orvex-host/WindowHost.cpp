@@ -7,6 +7,7 @@
 #include "hosts/orvex-host/SoundFolder.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/StatusArea.h"
+#include "hosts/orvex-host/TempoBpm.h"
 #include "hosts/orvex-host/VideoDriverCheck.h"
 #include "hosts/orvex-host/WindowLayout.h"
 #include "hosts/orvex-host/WindowPresenter.h"
@@ -548,11 +549,7 @@ PracticeStatus PracticeWindow::Status() {
     if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
         status.beats = record->nLoopCount;
         status.loops = record->nLoops;
-        const double passSeconds =
-            BASS_ChannelBytes2Seconds(record->m_channel, QWORD(record->nLoopBytes));
-        const double beats =
-            double(record->nLoopCount) * double(std::max<short>(record->nLoops, 1));
-        status.recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
+        status.recordedBpm = RecordedBpm(*record);
         const beatmaps::SliceTablesView tables = record->Tables();
         const TempoHeard tempo = TempoInForce(tables, shown_.speed);
         status.beatMap = !tempo.ownTempo;
@@ -768,20 +765,6 @@ int PracticeWindow::Run() {
     return status;
 }
 
-// The installed demo library's teentaal, found from where the program is: beside it in a build
-// tree, else where the package puts it.
-std::string DemoTeentaal() {
-    const std::filesystem::path program =
-        std::filesystem::path(ModuleBesideProgram()).parent_path();
-    for (const char* place : {"demo", "../share/orvex/demo", "../../share/orvex/demo"}) {
-        const std::filesystem::path sound = (program / place / "teentaal.wav").lexically_normal();
-        std::error_code error;
-        if (std::filesystem::is_regular_file(sound, error))
-            return sound.string();
-    }
-    return {};
-}
-
 } // namespace
 
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -809,7 +792,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::string note;
     if (error.empty() && options.sound.empty() && orDemo) {
         // Opened from a menu without a file: the demo, and the window says it is the demo.
-        options.sound = DemoTeentaal();
+        options.sound = DemoLibraryFile("teentaal.wav");
         if (options.sound.empty()) {
             err << "orvex-host play: no SOUND given, and the demo library is not installed\n";
             return kFailed;
