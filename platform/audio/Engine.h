@@ -140,7 +140,6 @@ private:
     Channel* Find(DWORD handle) const;
     void ReapFreed();
     void MixLocked(size_t frames);
-    void MixRealTime(size_t frames);
     uint64_t HeardOutputFrame() const;
     bool BeginDeviceBlock();
     // The default device's render callback, in the sample form its output takes (the one its
@@ -180,6 +179,15 @@ private:
     CommandQueue<EngineCommand, kMaxPendingCommands> commands_; // host -> mixer
     CommandQueue<Channel*, kMaxChannels> retired_;              // mixer -> host
     uint64_t posted_ = 0; // the last command posted; guarded by mutex_
+    // The last command the mixer has taken off the queue, of any channel.
+    std::atomic<uint64_t> takenThrough_{0};
+    // Handed back, but commands posted before it came back may still wait in the queue (a
+    // callback freed it while the host was posting): deleted once the mixer has taken them.
+    struct Returned {
+        Channel* channel;
+        uint64_t lastPosted;
+    };
+    std::vector<Returned> returned_; // guarded by mutex_; capacity kMaxChannels
     // Odd while the mixer is inside a block (applying commands, mixing, publishing).
     std::atomic<uint64_t> blockSeq_{0};
     // Mixer only.

@@ -116,7 +116,7 @@ HSTREAM Engine::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD
     Lock lock(*this);
     if (device_ == Device::None || generation != generation_)
         return Fail(BASS_ERROR_INIT, HSTREAM(0));
-    if (channels_.size() + freed_.size() >= kMaxChannels)
+    if (channels_.size() + freed_.size() + returned_.size() >= kMaxChannels)
         return Fail(BASS_ERROR_MEM, HSTREAM(0));
     const HSTREAM handle = nextHandle_++;
     channel->SetHandle(handle);
@@ -348,7 +348,9 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
         }
         return Ok(TRUE);
     }
-    if (mixing_)
+    // From a callback of the mixer (a real-time one's own thread, or the offline mixer under
+    // the lock); a host's call on a decoding stream never reads the mixer's flag.
+    if (mixing_ && (!realtime_ || OnMixer()))
         c->PlayFromOutputFrame(restart != FALSE, Channel::SyncOutputFrame());
     else
         c->Play(restart != FALSE);

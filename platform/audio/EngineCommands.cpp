@@ -84,7 +84,9 @@ bool Engine::HostHasSync(Channel& c, HSYNC sync, size_t& syncs) const {
 // Mixing thread: no allocation, no I/O, no waiting.
 void Engine::ApplyCommands() {
     EngineCommand command;
+    uint64_t taken = 0;
     while (commands_.Pop(command)) {
+        taken = command.seq;
         Channel* c = command.channel;
         switch (command.op) {
         case EngineCommand::Op::Add:
@@ -106,6 +108,8 @@ void Engine::ApplyCommands() {
             break;
         }
     }
+    if (taken != 0)
+        takenThrough_.store(taken, std::memory_order_release);
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
@@ -173,8 +177,15 @@ void Engine::TakeRetired() {
     Channel* c = nullptr;
     while (retired_.Pop(c)) {
         std::erase(channels_, c); // one a callback freed is still in the table
-        freed_.push_back(c);
+        returned_.push_back({c, posted_});
     }
+    const uint64_t taken = takenThrough_.load(std::memory_order_acquire);
+    std::erase_if(returned_, [&](const Returned& r) {
+        if (r.lastPosted > taken)
+            return false;
+        freed_.push_back(r.channel);
+        return true;
+    });
 }
 
 void Engine::DropCommands() {
@@ -186,6 +197,10 @@ void Engine::DropCommands() {
         freed_.push_back(c);
     retiring_.clear();
     TakeRetired();
+    // No mixer takes anything any more: every command is gone.
+    for (const Returned& r : returned_)
+        freed_.push_back(r.channel);
+    returned_.clear();
     live_.clear();
 }
 

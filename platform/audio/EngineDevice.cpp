@@ -68,6 +68,7 @@ Engine& Engine::Instance() {
 Engine::Engine() {
     channels_.reserve(kMaxChannels);
     freed_.reserve(kMaxChannels);
+    returned_.reserve(kMaxChannels);
     live_.reserve(kMaxChannels);
     retiring_.reserve(kMaxChannels);
     mappedReaders_.reserve(kMaxChannels);
