@@ -289,7 +289,12 @@ bool Session::Load() {
 
 // An output onto a file the render reads would replace the recording with the render.
 bool Session::OutputsSpareInputs() {
-    const std::vector<std::string> inputs = InputFilesOf(control_);
+    std::vector<std::string> inputs = InputFilesOf(control_);
+    // The drone's recording is read the whole render long too.
+    if (droneControl_) {
+        const std::vector<std::string> drone = InputFilesOf(*droneControl_);
+        inputs.insert(inputs.end(), drone.begin(), drone.end());
+    }
     for (const std::string* output : {&options_.wav, &options_.png}) {
         if (output->empty())
             continue;

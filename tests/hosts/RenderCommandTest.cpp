@@ -454,6 +454,9 @@ TEST_F(RenderTest, AnOutputOntoItsOwnInputIsRefusedAndNothingIsWritten) {
     std::filesystem::create_hard_link(sound, dir_.File("hard.wav"));
     std::filesystem::create_directory(dir_.File("sub"));
     std::filesystem::create_symlink("..", dir_.File("sub/up"));
+    // A drone beside the sound, which --tanpura pa plays.
+    testsupport::WriteWav(dir_.File("tanpura-pa.wav"), {}, testsupport::TimeCode(44100, 2));
+    const std::string drone = testsupport::ReadFile(dir_.File("tanpura-pa.wav"));
     const std::string recording = testsupport::ReadFile(sound);
     const std::string beatMap = testsupport::ReadFile(dir_.File("x.xpp"));
     const auto files = [&] {
@@ -489,6 +492,13 @@ TEST_F(RenderTest, AnOutputOntoItsOwnInputIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(testsupport::ReadFile(dir_.File("x.xpp")), beatMap) << k.output;
         EXPECT_EQ(files(), before) << k.output;
     }
+    const Result ontoDrone =
+        Render({sound, "--seconds", "1", "--tanpura", "pa", "--out", dir_.File("tanpura-pa.wav")});
+    EXPECT_EQ(ontoDrone.status, 1) << ontoDrone.err;
+    EXPECT_NE(ontoDrone.err.find("which the render reads; nothing was written"), std::string::npos)
+        << ontoDrone.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_.File("tanpura-pa.wav")), drone);
+    EXPECT_EQ(files(), before);
     const Result same = Render(
         {sound, "--seconds", "1", "--out", dir_.File("o.wav"), "--png", dir_.File("./o.wav")});
     EXPECT_EQ(same.status, 1);
