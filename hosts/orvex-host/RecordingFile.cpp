@@ -63,8 +63,10 @@ void RecordingFile::Write(const int16_t* frames, size_t count) {
 
 bool RecordingFile::Finish(std::string& error) {
     if (sound_ != nullptr) {
-        // The close writes the header's lengths at the start.
-        sf_close(sound_);
+        // The close writes the header's lengths at the start; a header it could not write is
+        // a failed recording too.
+        if (sf_close(sound_) != 0 && error_ == 0)
+            error_ = EIO;
         sound_ = nullptr;
     }
     Flush();

@@ -133,6 +133,8 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
     if (pending.Open(path) != 0) {
         return false;
     }
+    // An image written again keeps its owner and mode, as the other replaced files do.
+    pending.TakeOwnerAndMode();
     const int own = ::fcntl(pending.Descriptor(), F_DUPFD_CLOEXEC, 0);
     FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
     if (file == nullptr) {
