@@ -1,6 +1,6 @@
 #include "hosts/orvex-host/StreamedStrokes.h"
 
-#include "platform/audio/DecodingInParts.h"
+#include "hosts/orvex-host/DecodingAhead.h"
 #include "platform/audio/bass.h"
 
 #include <sndfile.h>
@@ -127,9 +127,10 @@ std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path,
 std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string& path,
                                                                std::string& error) {
     // MPEG audio is decoded in parts, with the very samples a decoding stream would give: the
-    // stream would hold the whole sound decoded.
+    // stream would hold the whole sound decoded. The decoding runs ahead on a thread of its
+    // own, the strokes are found on this one.
     PartStrokes parts;
-    switch (const int decoded = audio::DecodeFileInParts(path.c_str(), parts)) {
+    switch (const int decoded = DecodeFileAhead(path, parts)) {
     case BASS_OK:
         if (auto strokes = parts.Finish())
             return strokes;
