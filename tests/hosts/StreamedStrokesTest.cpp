@@ -46,16 +46,23 @@ std::vector<int16_t> WholeDecoding(const std::string& path, uint16_t& channels) 
     return samples;
 }
 
-void Encode(const std::string& wav, const std::string& mp3, const std::string& options) {
-    const std::string command = "lame --quiet " + options + " '" + wav + "' '" + mp3 + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+// A played theka as a WAV, and encoded to MP3 as the case needs.
+class StreamedStrokes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::WriteWav(wav, {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
+    }
+    void Encode(const std::string& mp3, const std::string& options) {
+        const std::string command = "lame --quiet " + options + " '" + wav + "' '" + mp3 + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
 
-TEST(StreamedStrokes, AnMp3GivesTheStrokesOfItsWholeDecoding) {
     testsupport::TempDir dir;
     const testsupport::ThekaRecording r = testsupport::MakeTheka(testsupport::PlayedTeentaal());
     const std::string wav = dir.File("theka.wav");
-    testsupport::WriteWav(wav, {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
+};
+
+TEST_F(StreamedStrokes, AnMp3GivesTheStrokesOfItsWholeDecoding) {
     const struct {
         const char* name;
         const char* options;
@@ -68,7 +75,7 @@ TEST(StreamedStrokes, AnMp3GivesTheStrokesOfItsWholeDecoding) {
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
         const std::string mp3 = dir.File("theka.mp3"), decoded = dir.File("decoded.wav");
-        Encode(wav, mp3, k.options);
+        Encode(mp3, k.options);
         // The whole decoding's samples as a WAV, which is read as it lies on disk.
         uint16_t channels = 0;
         const std::vector<int16_t> whole = WholeDecoding(mp3, channels);
@@ -93,12 +100,9 @@ TEST(StreamedStrokes, AnMp3GivesTheStrokesOfItsWholeDecoding) {
     }
 }
 
-TEST(StreamedStrokes, AnMp3ThatIsNoSoundIsRefused) {
-    testsupport::TempDir dir;
-    const testsupport::ThekaRecording r = testsupport::MakeTheka(testsupport::PlayedTeentaal());
-    const std::string wav = dir.File("theka.wav"), mp3 = dir.File("theka.mp3");
-    testsupport::WriteWav(wav, {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
-    Encode(wav, mp3, "");
+TEST_F(StreamedStrokes, AnMp3ThatIsNoSoundIsRefused) {
+    const std::string mp3 = dir.File("theka.mp3");
+    Encode(mp3, "");
     const std::string frames = testsupport::ReadFile(mp3);
     const struct {
         const char* name;
@@ -151,12 +155,9 @@ long DraftingPeakKilobytes(const std::string& path, int& status) {
 
 // The long MP3 is one encoding repeated, frames without a tag, so the decoder reads it as one
 // sound of four minutes: 42 MB of samples decoded whole.
-TEST(StreamedStrokes, DraftingAnMp3TakesNoMoreMemoryForALongerSound) {
-    testsupport::TempDir dir;
-    const testsupport::ThekaRecording r = testsupport::MakeTheka(testsupport::PlayedTeentaal());
-    const std::string wav = dir.File("theka.wav"), part = dir.File("part.mp3");
-    testsupport::WriteWav(wav, {r.rate, 2}, testsupport::ToPcm16(r.samples, 2));
-    Encode(wav, part, "-t");
+TEST_F(StreamedStrokes, DraftingAnMp3TakesNoMoreMemoryForALongerSound) {
+    const std::string part = dir.File("part.mp3");
+    Encode(part, "-t");
     const std::string frames = testsupport::ReadFile(part);
     const int repeats = int(std::ceil(240 / r.Seconds()));
     std::string repeated;
