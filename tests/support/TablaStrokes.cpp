@@ -34,42 +34,28 @@ StrokeRecipe Recipe(std::vector<demolibrary::Partial> partials, demolibrary::Str
     return {std::move(partials), strike, 1.0, glide, glideSeconds, kOnsetSeconds};
 }
 
-const Voice& NaVoice() {
-    static const Voice voice{
-        Recipe({{1, 1.0, 0.18}, {2, 0.5, 0.12}, {3, 0.35, 0.08}, {1720.0 / 420, 0.2, 0.05}},
-               {0.5, 0.0025, 0}),
-        420, 1};
-    return voice;
-}
-const Voice& TinVoice() {
-    static const Voice voice{
-        Recipe({{1, 1.0, 0.35}, {2, 0.3, 0.2}, {3, 0.2, 0.12}}, {0.35, 0.002, 0}), 420, 2};
-    return voice;
-}
-const Voice& GeVoice() {
-    static const Voice voice{
-        Recipe({{1, 1.0, 0.3}, {2, 0.3, 0.15}}, {0.3, 0.004, 0}, kGeGlide, kGeGlideSeconds), 85, 3};
-    return voice;
-}
-const Voice& KeVoice() {
-    static const Voice voice{Recipe({{1, 0.4, 0.04}}, {0.8, 0.008, 0}), 160, 4};
-    return voice;
-}
+const Voice kNa{Recipe({{1, 1.0, 0.18}, {2, 0.5, 0.12}, {3, 0.35, 0.08}, {1720.0 / 420, 0.2, 0.05}},
+                       {0.5, 0.0025, 0}),
+                420, 1};
+const Voice kTin{Recipe({{1, 1.0, 0.35}, {2, 0.3, 0.2}, {3, 0.2, 0.12}}, {0.35, 0.002, 0}), 420, 2};
+const Voice kGe{Recipe({{1, 1.0, 0.3}, {2, 0.3, 0.15}}, {0.3, 0.004, 0}, kGeGlide, kGeGlideSeconds),
+                85, 3};
+const Voice kKe{Recipe({{1, 0.4, 0.04}}, {0.8, 0.008, 0}), 160, 4};
 
 std::vector<const Voice*> VoicesOf(Bol bol) {
     switch (bol) {
     case Bol::Na:
-        return {&NaVoice()};
+        return {&kNa};
     case Bol::Tin:
-        return {&TinVoice()};
+        return {&kTin};
     case Bol::Ge:
-        return {&GeVoice()};
+        return {&kGe};
     case Bol::Ke:
-        return {&KeVoice()};
+        return {&kKe};
     case Bol::Dha:
-        return {&NaVoice(), &GeVoice()};
+        return {&kNa, &kGe};
     case Bol::Dhin:
-        return {&TinVoice(), &GeVoice()};
+        return {&kTin, &kGe};
     }
     return {};
 }
