@@ -1,9 +1,11 @@
 #include "hosts/orvex-host/StreamedStrokes.h"
 
+#include "hosts/orvex-host/DecodingAhead.h"
 #include "platform/audio/bass.h"
 
 #include <sndfile.h>
 
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -33,6 +35,48 @@ public:
 private:
     bool owned_;
     bool ready_ = false;
+};
+
+// Interleaved 16-bit frames, their channels averaged into `mono`, handed to the finder.
+void FeedSamples(const int16_t* frames, size_t count, size_t channels, std::vector<float>& mono,
+                 analysis::StrokeOnsetFinder& finder) {
+    for (size_t f = 0; f < count; ++f) {
+        int32_t sum = 0;
+        for (size_t c = 0; c < channels; ++c)
+            sum += frames[f * channels + c];
+        mono[f] = float(sum) * kSampleScale / float(channels);
+    }
+    finder.Feed({mono.data(), count});
+}
+
+// The strokes of a sound decoded a part at a time: each part is let go once the finder has it,
+// so an hour of MP3 costs what a minute does.
+class PartStrokes : public audio::SampleReceiver {
+public:
+    void Start(const BASS_CHANNELINFO& info) override {
+        channels_ = info.chans;
+        finder_.reset();
+        if (info.chans != 0 && info.freq != 0)
+            finder_.emplace(info.freq);
+    }
+    bool Take(const void* data, size_t bytes) override {
+        if (!finder_)
+            return false;
+        FeedSamples(static_cast<const int16_t*>(data), bytes / (sizeof(int16_t) * channels_),
+                    channels_, mono_, *finder_);
+        return true;
+    }
+    // Nothing when the decoding never said what its samples are.
+    std::optional<analysis::RecordingStrokes> Finish() {
+        if (!finder_)
+            return std::nullopt;
+        return finder_->Finish();
+    }
+
+private:
+    size_t channels_ = 1;
+    std::optional<analysis::StrokeOnsetFinder> finder_;
+    std::vector<float> mono_ = std::vector<float>(audio::kPartBytes / sizeof(int16_t));
 };
 
 std::string OpenError(int code) {
@@ -82,6 +126,22 @@ std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path,
 
 std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string& path,
                                                                std::string& error) {
+    // MPEG audio is decoded in parts, with the very samples a decoding stream would give: the
+    // stream would hold the whole sound decoded. The decoding runs ahead on a thread of its
+    // own, the strokes are found on this one.
+    PartStrokes parts;
+    switch (const int decoded = DecodeFileAhead(path, parts)) {
+    case BASS_OK:
+        if (auto strokes = parts.Finish())
+            return strokes;
+        error = OpenError(BASS_ERROR_FORMAT);
+        return std::nullopt;
+    case BASS_ERROR_NOTAVAIL:
+        break;
+    default: // kDecodeStopped too: a part came before its format
+        error = OpenError(decoded);
+        return std::nullopt;
+    }
     LibraryStarted library;
     if (!library.Ready()) {
         error = "the audio library could not be started";
@@ -99,7 +159,7 @@ std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string
         return std::nullopt;
     }
     // A file that libsndfile reads as it lies on disk is read through it block by block: the
-    // engine would hold the whole sound. Coded sounds (MP3) are decoded as a load decodes them.
+    // engine would hold the whole sound. Other coded sounds are decoded as a load decodes them.
     if (auto streamed = ReadBySndfile(path, info.freq)) {
         BASS_StreamFree(stream);
         return streamed;
@@ -113,14 +173,7 @@ std::optional<analysis::RecordingStrokes> ReadRecordingStrokes(const std::string
             BASS_ChannelGetData(stream, block.data(), DWORD(block.size() * sizeof(int16_t)));
         if (got == kReadFailed || got == 0)
             break;
-        const size_t frames = got / (sizeof(int16_t) * channels);
-        for (size_t f = 0; f < frames; ++f) {
-            int32_t sum = 0;
-            for (DWORD c = 0; c < channels; ++c)
-                sum += block[f * channels + c];
-            mono[f] = float(sum) * kSampleScale / float(channels);
-        }
-        finder.Feed({mono.data(), frames});
+        FeedSamples(block.data(), got / (sizeof(int16_t) * channels), channels, mono, finder);
     }
     BASS_StreamFree(stream);
     return finder.Finish();

@@ -1,8 +1,9 @@
 #pragma once
 
-// A recording's strokes as the beat-map drafting reads them: the file decoded by the audio
-// library block by block, its channels averaged, each block handed to the stroke finder and
-// let go, so that an hour of sound takes no more memory than a minute.
+// A recording's strokes as the beat-map drafting reads them: the file read or decoded block by
+// block (MPEG audio by the audio library's decoding in parts, WAV and the like by libsndfile),
+// its channels averaged, each block handed to the stroke finder and let go, so that an hour of
+// sound takes no more memory than a minute.
 
 #include "analysis/StrokeOnsets.h"
 

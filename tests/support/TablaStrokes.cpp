@@ -1,41 +1,46 @@
 #include "tests/support/TablaStrokes.h"
 
+#include "tools/demolibrary/StrokeSynthesis.h"
+
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
+#include <map>
+#include <mutex>
 
 namespace testsupport {
 
 namespace {
 
-struct Partial {
-    double hz;
-    double amplitude;
-    double decaySeconds;
-    double glideTo = 0; // Hz reached after kGlideSeconds (0: no glide)
-};
+using demolibrary::StrokeRecipe;
 
+// One drum's part of a bol: its recipe over its pitch, struck with its own noise.
 struct Voice {
-    double noiseAmplitude;
-    double noiseDecaySeconds;
-    std::vector<Partial> partials;
+    StrokeRecipe recipe;
+    double pitch;
+    uint64_t noiseSeed;
 };
 
-constexpr double kGlideSeconds = 0.12;
-constexpr double kNoiseRiseSeconds = 0.0002;
-constexpr double kPartialRiseSeconds = 0.0004;
-// A partial is stopped when it has decayed by this many time constants (about -60 dB).
-constexpr double kDecaysKept = 7.0;
 constexpr double kStrokeLevel = 0.6;
-// The glide's rotation is recomputed this often; in between the pitch is held.
-constexpr int kGlideBlock = 32;
+// A millisecond, sharper than the demo library's 1.5: the finder then places a fixture's
+// attacks within the tolerance at 400 a minute; much sharper and a stroke on the recording's
+// first frame rises within the finder's first block, which it counts as ringing before it.
+constexpr double kOnsetSeconds = 0.001;
+// The bass stroke's glide: from 85 Hz to about 105 within a tenth of a second.
+constexpr double kGeGlide = 20.0 / 85.0;
+constexpr double kGeGlideSeconds = 0.04;
 
-const Voice kNa{
-    0.5, 0.0025, {{420, 1.0, 0.18}, {840, 0.5, 0.12}, {1260, 0.35, 0.08}, {1720, 0.2, 0.05}}};
-const Voice kTin{0.35, 0.002, {{420, 1.0, 0.35}, {840, 0.3, 0.2}, {1260, 0.2, 0.12}}};
-const Voice kGe{0.3, 0.004, {{85, 1.0, 0.3, 105}, {170, 0.3, 0.15}}};
-const Voice kKe{0.8, 0.008, {{160, 0.4, 0.04}}};
+StrokeRecipe Recipe(std::vector<demolibrary::Partial> partials, demolibrary::Strike strike,
+                    double glide = 0.0, double glideSeconds = 0.0) {
+    return {std::move(partials), strike, 1.0, glide, glideSeconds, kOnsetSeconds};
+}
+
+const Voice kNa{Recipe({{1, 1.0, 0.18}, {2, 0.5, 0.12}, {3, 0.35, 0.08}, {1720.0 / 420, 0.2, 0.05}},
+                       {0.5, 0.0025, 0}),
+                420, 1};
+const Voice kTin{Recipe({{1, 1.0, 0.35}, {2, 0.3, 0.2}, {3, 0.2, 0.12}}, {0.35, 0.002, 0}), 420, 2};
+const Voice kGe{Recipe({{1, 1.0, 0.3}, {2, 0.3, 0.15}}, {0.3, 0.004, 0}, kGeGlide, kGeGlideSeconds),
+                85, 3};
+const Voice kKe{Recipe({{1, 0.4, 0.04}}, {0.8, 0.008, 0}), 160, 4};
 
 std::vector<const Voice*> VoicesOf(Bol bol) {
     switch (bol) {
@@ -55,55 +60,29 @@ std::vector<const Voice*> VoicesOf(Bol bol) {
     return {};
 }
 
-// A small deterministic noise source, uniform in [-1, 1].
-class Noise {
-public:
-    explicit Noise(uint64_t seed)
-        : state_(seed * 6364136223846793005ull + 1442695040888963407ull) {}
-    double Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return double(state_ >> 11) / double(1ull << 52) - 1.0;
+// A bol's stroke with its peak at 1. Every stroke of a bol is the same sound, so each is made
+// once a process and rate: a fixture of hundreds of strokes costs a handful of syntheses.
+const std::vector<float>& StrokeOf(Bol bol, uint32_t rate) {
+    static std::mutex lock;
+    static std::map<std::pair<Bol, uint32_t>, std::vector<float>> made;
+    const std::lock_guard<std::mutex> held(lock);
+    auto [at, added] = made.try_emplace({bol, rate});
+    std::vector<float>& stroke = at->second;
+    if (!added)
+        return stroke;
+    for (const Voice* v : VoicesOf(bol)) {
+        const std::vector<float> part =
+            demolibrary::SynthesizeStroke(v->recipe, v->pitch, rate, 1.0, v->noiseSeed);
+        stroke.resize(std::max(stroke.size(), part.size()), 0.0f);
+        for (size_t n = 0; n < part.size(); ++n)
+            stroke[n] += part[n];
     }
-
-private:
-    uint64_t state_;
-};
-
-void AddVoice(const Voice& voice, double level, int64_t start, uint64_t seed, uint32_t rate,
-              std::vector<float>& out) {
-    const auto frames = int64_t(out.size());
-    const double dt = 1.0 / rate;
-
-    Noise noise(seed);
-    const auto noiseEnd =
-        std::min(frames, start + int64_t(kDecaysKept * voice.noiseDecaySeconds * rate));
-    for (int64_t f = std::max<int64_t>(start, 0); f < noiseEnd; ++f) {
-        const double t = double(f - start) * dt;
-        const double rise = std::min(1.0, t / kNoiseRiseSeconds);
-        const double envelope = rise * std::exp(-t / voice.noiseDecaySeconds);
-        out[size_t(f)] += float(level * voice.noiseAmplitude * envelope * noise.Next());
-    }
-
-    for (const Partial& p : voice.partials) {
-        // A decaying rotation: one complex multiplication a sample.
-        const double decay = std::exp(-dt / p.decaySeconds);
-        auto step = [&](double hz) { return std::polar(decay, 2 * std::numbers::pi * hz * dt); };
-        std::complex<double> rotation = step(p.hz);
-        std::complex<double> z(0.0, 0.0);
-        std::complex<double> phasor(1.0, 0.0);
-        const int64_t end = std::min(frames, start + int64_t(kDecaysKept * p.decaySeconds * rate));
-        for (int64_t f = std::max<int64_t>(start, 0); f < end; ++f) {
-            const int64_t n = f - start;
-            if (p.glideTo > 0 && n % kGlideBlock == 0) {
-                const double progress = std::min(1.0, double(n) * dt / kGlideSeconds);
-                rotation = step(p.hz + (p.glideTo - p.hz) * progress);
-            }
-            z = phasor;
-            phasor *= rotation;
-            const double rise = 1.0 - std::exp(-double(n) * dt / kPartialRiseSeconds);
-            out[size_t(f)] += float(level * p.amplitude * rise * z.imag());
-        }
-    }
+    float peak = 0;
+    for (float x : stroke)
+        peak = std::max(peak, std::fabs(x));
+    for (float& x : stroke)
+        x = peak > 0 ? x / peak : 0.0f;
+    return stroke;
 }
 
 } // namespace
@@ -111,31 +90,12 @@ void AddVoice(const Voice& voice, double level, int64_t start, uint64_t seed, ui
 std::vector<float> SynthesizeStrokes(const std::vector<TablaStroke>& strokes, uint32_t rate,
                                      int64_t frames) {
     std::vector<float> out(size_t(std::max<int64_t>(frames, 0)), 0.0f);
-    uint64_t index = 0;
     for (const TablaStroke& s : strokes) {
-        ++index;
         if (s.frame < 0 || s.frame >= frames)
             continue;
-        // Each stroke is made alone, then scaled so that its peak is its amplitude.
-        const std::vector<const Voice*> voices = VoicesOf(s.bol);
-        double longest = 0;
-        for (const Voice* v : voices) {
-            longest = std::max(longest, v->noiseDecaySeconds);
-            for (const Partial& p : v->partials)
-                longest = std::max(longest, p.decaySeconds);
-        }
-        std::vector<float> stroke(
-            size_t(std::min(frames - s.frame, int64_t(kDecaysKept * longest * rate) + 1)), 0.0f);
-        for (size_t v = 0; v < voices.size(); ++v)
-            AddVoice(*voices[v], 1.0, 0, index * 131 + v, rate, stroke);
-        size_t used = 0;
-        float peak = 0;
-        for (size_t n = 0; n < stroke.size(); ++n) {
-            if (stroke[n] != 0)
-                used = n + 1;
-            peak = std::max(peak, std::fabs(stroke[n]));
-        }
-        const double scale = peak > 0 ? kStrokeLevel * s.amplitude / peak : 0.0;
+        const std::vector<float>& stroke = StrokeOf(s.bol, rate);
+        const double scale = kStrokeLevel * s.amplitude;
+        const size_t used = size_t(std::min(frames - s.frame, int64_t(stroke.size())));
         for (size_t n = 0; n < used; ++n)
             out[size_t(s.frame) + n] += float(scale * stroke[n]);
     }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Tabla-like strokes for beat-detection fixtures: each stroke is a short noise burst (its attack)
-// over a few exponentially decaying partials. Deterministic: the same strokes give the same
-// samples, bit for bit, on every run.
+// Tabla-like strokes for beat-detection fixtures, made by the demo library's stroke synthesis
+// with the fixtures' own recipes: a short noise burst (the attack) over a few exponentially
+// decaying partials, with a sharper onset than the demo's. Deterministic: the same strokes give
+// the same samples, bit for bit, on every run.
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ enum class Bol : uint8_t {
 };
 
 struct TablaStroke {
-    int64_t frame;    // the stroke's attack: its first non-zero sample
+    int64_t frame;    // the stroke's attack: the silent sample its onset rises from
     double amplitude; // the stroke's peak, 0..1, times a headroom for overlapping strokes
     Bol bol;
 };

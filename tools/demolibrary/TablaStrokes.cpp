@@ -1,38 +1,17 @@
 #include "tools/demolibrary/TablaStrokes.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <span>
 
 namespace demolibrary {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The time the bayan's glide takes to settle most of the way.
+constexpr double kGlideSeconds = 0.09;
 
 // The dayan's modes sit close to the harmonics of its Sa but not on them: the loaded centre
 // (syahi) pulls them near, never exactly there.
 constexpr double kDayanRatios[] = {1.000, 2.004, 2.993, 4.011, 5.018};
-
-struct Partial {
-    double ratio; // of the stroke's base pitch
-    double amplitude;
-    double decaySeconds; // time for the partial to fall to 1/e
-};
-
-// A burst of filtered noise: the skin struck.
-struct Strike {
-    double amplitude;
-    double decaySeconds;
-    double lowpass; // one-pole coefficient: near 1 dark, near 0 bright
-};
-
-struct Recipe {
-    std::vector<Partial> partials;
-    Strike strike;
-    double level;
-};
 
 std::vector<Partial> Dayan(std::span<const double> amplitudes, std::span<const double> decays) {
     std::vector<Partial> partials;
@@ -41,7 +20,7 @@ std::vector<Partial> Dayan(std::span<const double> amplitudes, std::span<const d
     return partials;
 }
 
-Recipe RecipeOf(Stroke stroke) {
+StrokeRecipe RecipeOf(Stroke stroke) {
     switch (stroke) {
     case Stroke::Na: {
         // The ring finger rests on the syahi's edge: the fundamental is damped, the second and
@@ -73,27 +52,13 @@ Recipe RecipeOf(Stroke stroke) {
     case Stroke::Ke:
         return {{{0.8, 1.0, 0.03}, {1.7, 0.3, 0.02}}, {0.6, 0.015, 0.85}, 0.7};
     case Stroke::Ge:
-        return {{{1.0, 1.0, 0.55}, {2.0, 0.3, 0.3}, {3.0, 0.1, 0.2}}, {0.5, 0.01, 0.75}, 1.0};
+        return {{{1.0, 1.0, 0.55}, {2.0, 0.3, 0.3}, {3.0, 0.1, 0.2}},
+                {0.5, 0.01, 0.75},
+                1.0,
+                kBayanGlide,
+                kGlideSeconds};
     }
     return {};
-}
-
-// A small linear congruential generator: the same noise on every machine.
-class Noise {
-public:
-    double Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return double(int64_t(state_ >> 11) - (int64_t(1) << 52)) / double(int64_t(1) << 52);
-    }
-
-private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
-// The bayan's pitch, as a fraction of its start, t seconds after the attack.
-double GlideAt(double t) {
-    constexpr double kGlideSeconds = 0.09;
-    return 1.0 + kBayanGlide * (1.0 - std::exp(-t / kGlideSeconds));
 }
 
 } // namespace
@@ -103,39 +68,8 @@ bool OnBayan(Stroke stroke) {
 }
 
 std::vector<float> SynthesizeStroke(Stroke stroke, const StrokeVoice& voice, double velocity) {
-    const Recipe recipe = RecipeOf(stroke);
-    const bool bayan = OnBayan(stroke);
-    const bool glides = stroke == Stroke::Ge;
-    const double base = bayan ? voice.sa * kBayanStartOfSa : voice.sa;
-
-    // Long enough for the slowest partial to fall by 60 dB.
-    double longest = recipe.strike.decaySeconds;
-    for (const Partial& p : recipe.partials)
-        longest = std::max(longest, p.decaySeconds);
-    const size_t frames = size_t(std::ceil(longest * std::log(1000.0) * voice.rate));
-    std::vector<float> out(frames, 0.0f);
-
-    // A soft onset of 1.5 ms keeps the attack from clicking harder than a real skin does.
-    const double attack = 0.0015 * voice.rate;
-    std::vector<double> phases(recipe.partials.size(), 0.0);
-    Noise noise;
-    double filtered = 0.0;
-    for (size_t n = 0; n < frames; ++n) {
-        const double t = double(n) / voice.rate;
-        const double pitch = base * (glides ? GlideAt(t) : 1.0);
-        double value = 0.0;
-        for (size_t i = 0; i < recipe.partials.size(); ++i) {
-            const Partial& p = recipe.partials[i];
-            value += p.amplitude * std::exp(-t / p.decaySeconds) * std::sin(phases[i]);
-            phases[i] += kTwoPi * pitch * p.ratio / voice.rate;
-        }
-        filtered = recipe.strike.lowpass * filtered + (1.0 - recipe.strike.lowpass) * noise.Next();
-        value += recipe.strike.amplitude * std::exp(-t / recipe.strike.decaySeconds) * filtered;
-        const double onset =
-            double(n) < attack ? 0.5 - 0.5 * std::cos(std::numbers::pi * double(n) / attack) : 1.0;
-        out[n] = float(value * onset * recipe.level * velocity);
-    }
-    return out;
+    const double pitch = OnBayan(stroke) ? voice.sa * kBayanStartOfSa : voice.sa;
+    return SynthesizeStroke(RecipeOf(stroke), pitch, voice.rate, velocity);
 }
 
 } // namespace demolibrary

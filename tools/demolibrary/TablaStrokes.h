@@ -5,6 +5,8 @@
 // with a rising glide as the heel of the hand presses the skin. Damped strokes stop almost at
 // once.
 
+#include "tools/demolibrary/StrokeSynthesis.h"
+
 #include <cstdint>
 #include <vector>
 

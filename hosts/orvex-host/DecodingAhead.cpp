@@ -1,0 +1,114 @@
+#include "hosts/orvex-host/DecodingAhead.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+// Enough to keep the decoder busy while a part is worked on, and half a megabyte at most.
+constexpr size_t kPartsAhead = 8;
+
+struct Part {
+    std::optional<BASS_CHANNELINFO> start; // the samples start (again) in this format
+    std::vector<unsigned char> bytes;      // else these samples
+};
+
+// The parts between the decoding thread (Start, Take, Finish) and the taking one (Next,
+// Refuse, Result).
+class PartQueue : public audio::SampleReceiver {
+public:
+    void Start(const BASS_CHANNELINFO& info) override { Push(Part{info, {}}); }
+    bool Take(const void* data, size_t bytes) override {
+        Part part;
+        try {
+            const auto* from = static_cast<const unsigned char*>(data);
+            part.bytes.assign(from, from + bytes);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return Push(std::move(part));
+    }
+    void Finish(int result) {
+        const std::lock_guard<std::mutex> held(lock_);
+        result_ = result;
+        ended_ = true;
+        ready_.notify_one();
+    }
+
+    // The next part; nothing once the decoding has ended and every part was taken.
+    std::optional<Part> Next() {
+        std::unique_lock<std::mutex> held(lock_);
+        ready_.wait(held, [&] { return !parts_.empty() || ended_; });
+        if (parts_.empty())
+            return std::nullopt;
+        Part part = std::move(parts_.front());
+        parts_.pop_front();
+        room_.notify_one();
+        return part;
+    }
+    // No more parts are wanted: the decoding stops at its next.
+    void Refuse() {
+        const std::lock_guard<std::mutex> held(lock_);
+        refused_ = true;
+        room_.notify_one();
+    }
+    int Result() {
+        const std::lock_guard<std::mutex> held(lock_);
+        return result_;
+    }
+
+private:
+    bool Push(Part part) {
+        std::unique_lock<std::mutex> held(lock_);
+        room_.wait(held, [&] { return parts_.size() < kPartsAhead || refused_; });
+        if (refused_)
+            return false;
+        parts_.push_back(std::move(part));
+        ready_.notify_one();
+        return true;
+    }
+
+    std::mutex lock_;
+    std::condition_variable ready_; // a part is there, or the decoding has ended
+    std::condition_variable room_;  // a part was taken, or none is wanted
+    std::deque<Part> parts_;
+    bool ended_ = false;
+    bool refused_ = false;
+    int result_ = BASS_OK;
+};
+
+} // namespace
+
+int DecodeFileAhead(const std::string& path, audio::SampleReceiver& to) {
+    PartQueue queue;
+    std::thread decoding;
+    try {
+        decoding =
+            std::thread([&] { queue.Finish(audio::DecodeFileInParts(path.c_str(), queue)); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the same parts, one after the other.
+        return audio::DecodeFileInParts(path.c_str(), to);
+    }
+    bool refused = false;
+    while (auto part = queue.Next()) {
+        if (part->start) {
+            to.Start(*part->start);
+        } else if (!to.Take(part->bytes.data(), part->bytes.size())) {
+            queue.Refuse();
+            refused = true;
+            break;
+        }
+    }
+    decoding.join();
+    return refused ? audio::kDecodeStopped : queue.Result();
+}
+
+} // namespace host
