@@ -4,6 +4,8 @@
 
 #include "beatmaps/SliceSteps.h"
 
+#include <cmath>
+
 namespace beatmaps {
 
 namespace {
@@ -83,6 +85,19 @@ double GridPosition(const SliceTablesView& t, double b, double factor, bool orde
         --i;
     const float offset = float(b - double(t.SliceGrid[size_t(i)]));
     return double(t.SliceGrid[size_t(i)]) + double(offset) / factor;
+}
+
+double CycleFraction(double cycles) {
+    if (!std::isfinite(cycles))
+        return 0.0;
+    // Subtracting 1 while above 1 leaves the fraction, or 1 for a whole number; fmod gives it
+    // exactly and at once, however large the position.
+    if (cycles > 1.0) {
+        cycles = std::fmod(cycles, 1.0);
+        if (cycles == 0.0)
+            cycles = 1.0;
+    }
+    return cycles;
 }
 
 } // namespace beatmaps

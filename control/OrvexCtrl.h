@@ -192,7 +192,8 @@ public:
 
     void ReadSetting();
     void WriteSetting();
-    std::string SettingFilePath();
+    // Where the setting file is: the same for every control.
+    static std::string SettingFilePath();
 
     // --- Playback (control/, over playback/'s step plan) -------------------------------
 
@@ -300,6 +301,10 @@ public:
     // The tables the companion files fill, as the record holds them, and back into it.
     beatmaps::CompanionTables CompanionTablesNow() const;
     void TakeCompanionTables(const beatmaps::CompanionTables& tables);
+    // The record's load as one value (what it read, its tables, its report), and the slice
+    // tables' own entries back into the record.
+    beatmaps::SoundLoad SoundLoadNow() const;
+    void TakeSliceTables(const beatmaps::SliceTables& tables);
 
     // --- Display (control/, over display/'s geometry and frame painter) ---------------
 

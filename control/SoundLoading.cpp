@@ -2,8 +2,10 @@
 
 #include "control/OrvexCtrl.h"
 
+#include "beatmaps/CyclePosition.h"
 #include "beatmaps/SliceSteps.h"
 #include "beatmaps/Truncate.h"
+#include "playback/CompanionFileOpener.h"
 
 #include <cmath>
 
@@ -76,10 +78,15 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
 }
 
 void COrvexCtrl::LoadSliceTables() {
-    bSliceOrder = 0;
-    ReadCompanionFiles();
-    ReadAdjustmentFile();
-    bVariable = BuildSliceTables();
+    propSpeedCurrent.store(propSpeed);
+    const beatmaps::SoundLoad load = beatmaps::LoadSound(strURL, nLoops, nLoopCount, SoundLoadNow(),
+                                                         playback::OpenCompanionFile);
+    TakeCompanionTables(load.readings);
+    TakeSliceTables(load.tables);
+    bVariable = load.tables.bVariable;
+    companionReport = load.report;
+    // The sequencer's first advance wraps to step 0.
+    nCurrentStep.store(uint16_t(nGridSteps - 1));
 }
 
 // Where in its cycle the sound still loaded has got to, undoing its re-timing: r in (0, 1] for
@@ -104,14 +111,8 @@ float COrvexCtrl::CyclePhase() {
         const float d = float(p - double(t0));
         u = double(d) / factor + double(t0);
     }
-    float r = float(u * double(nLoopsLoaded));
-    if (!std::isfinite(r))
-        return 0.0f;
-    // Subtracting 1 until r is at most 1, done in one exact step so that no value can make it
-    // run for ever (above 2^24 a float minus 1 is the same float).
-    if (r > 1.0f)
-        r = float(double(r) - (std::ceil(double(r)) - 1.0));
-    return r;
+    // The phase is a float before it is wrapped, as it is kept.
+    return float(beatmaps::CycleFraction(double(float(u * double(nLoopsLoaded)))));
 }
 
 void COrvexCtrl::PlaceStart(bool bMono, float r) {

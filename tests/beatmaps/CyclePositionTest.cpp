@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -141,6 +143,23 @@ TEST(CyclePosition, PlainFindsTheStepOnTheGrid) {
     // The plain form leaves the order cursor alone.
     EXPECT_EQ(cursor.DisplayOrderPos, 3);
     EXPECT_EQ(cursor.LastDrawnPos, 0.9f);
+}
+
+// The cycle wrap the marker, the beat number, a load in phase and the window's phase all take.
+TEST(CyclePosition, TheFractionOfTheCycle) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double cycles, fraction;
+    };
+    const Case cases[] = {
+        {0.25, 0.25},        {1.0, 1.0},   {2.0, 1.0},        {2.5, 0.5},   {4097.25, 0.25},
+        {0.0, 0.0},          {-0.5, -0.5}, {-3.0, -3.0},      {inf, 0.0},   {-inf, 0.0},
+        {std::nan(""), 0.0}, {1e20, 1.0},  {16777217.5, 0.5}, {1e300, 1.0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(beatmaps::CycleFraction(k.cycles), k.fraction) << k.cycles;
+    // Whole cycles are taken off exactly: the fraction keeps every bit it has.
+    EXPECT_EQ(beatmaps::CycleFraction(1000.0 + 0.1), (1000.0 + 0.1) - 1000.0);
 }
 
 } // namespace
