@@ -108,10 +108,3 @@ beatmaps::SoundLoad COrvexCtrl::SoundLoadNow() const {
     load.report = companionReport;
     return load;
 }
-
-void COrvexCtrl::TakeSliceTables(const beatmaps::SliceTables& tables) {
-    std::copy(tables.SliceStarts.begin(), tables.SliceStarts.end(), SliceStarts);
-    std::copy(tables.SliceGrid.begin(), tables.SliceGrid.end(), SliceGrid);
-    nSourceSlices = tables.nSourceSlices;
-    nGridSteps = tables.nGridSteps;
-}

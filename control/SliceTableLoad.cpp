@@ -7,9 +7,10 @@ BOOL COrvexCtrl::BuildSliceTables() {
     propSpeedCurrent.store(propSpeed);
     beatmaps::SoundLoad load = SoundLoadNow();
     beatmaps::RebuildSliceTables(load, nLoops, nLoopCount);
-    TakeSliceTables(load.tables);
-    // The sequencer's first advance wraps to step 0.
-    nCurrentStep.store(uint16_t(nGridSteps - 1));
+    // Whether the sound is variable is the caller's to set from the result.
+    const BOOL variable = bVariable;
+    Install(load.tables);
+    bVariable = variable;
     return load.tables.bVariable;
 }
 
@@ -21,9 +22,4 @@ void COrvexCtrl::SetSlice(float value, short index) {
 
 VARIANT_BOOL COrvexCtrl::IsVariable() {
     return bVariable == 1 ? framework::kVariantTrue : framework::kVariantFalse;
-}
-
-beatmaps::SliceTablesView COrvexCtrl::Tables() const {
-    return beatmaps::SliceTablesView(SliceStarts, SliceGrid, SliceOrder, nSourceSlices, nGridSteps,
-                                     nSourceBytes, nLoopBytes, fMaxSpeed, bSliceOrder, bVariable);
 }

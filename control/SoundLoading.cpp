@@ -82,11 +82,8 @@ void COrvexCtrl::LoadSliceTables() {
     const beatmaps::SoundLoad load = beatmaps::LoadSound(strURL, nLoops, nLoopCount, SoundLoadNow(),
                                                          playback::OpenCompanionFile);
     TakeCompanionTables(load.readings);
-    TakeSliceTables(load.tables);
-    bVariable = load.tables.bVariable;
     companionReport = load.report;
-    // The sequencer's first advance wraps to step 0.
-    nCurrentStep.store(uint16_t(nGridSteps - 1));
+    Install(load.tables);
 }
 
 // Where in its cycle the sound still loaded has got to, undoing its re-timing: r in (0, 1] for
@@ -147,17 +144,9 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
         f = double(SpeedFactor()) * (Z - double(SliceGrid[q])) +
             double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
     }
-    nCurrentStep.store(uint16_t(q), std::memory_order_relaxed);
-
     const beatmaps::SliceTablesView tables = Tables();
-    const uint16_t k = beatmaps::PlayedSlice(tables, uint16_t(q));
-    const float L = float(nSourceBytes);
-    const int64_t at = beatmaps::Truncate<int64_t>(f * double(L));
-    const int64_t jump = beatmaps::SliceStartByte(tables, k);
-    const int64_t end = beatmaps::StepEndByte(tables, uint16_t(q), jump, double(SpeedFactor()));
-    // Placed at `at` (at 0 should the library refuse it), shaped as every step is.
-    const int64_t stepEnd = StartStep(m_channel, uint16_t(q), jump, at, end, true);
-    hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(stepEnd),
-                                    &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
-                std::memory_order_relaxed);
+    const int64_t at = beatmaps::Truncate<int64_t>(f * double(float(nSourceBytes)));
+    const int64_t jump =
+        beatmaps::SliceStartByte(tables, beatmaps::PlayedSlice(tables, uint16_t(q)));
+    Place(m_channel, uint16_t(q), jump, at, &COrvexCtrl::SliceSyncProc, DWORD(nSlot));
 }

@@ -33,7 +33,8 @@ void WriteChannelInfo(JsonWriter& json, const std::string& key, const BASS_CHANN
         .EndArray();
 }
 
-template <class T> Writer Scalar(T COrvexCtrl::*field) {
+// A field of the record, or of the sequencer it is.
+template <class T, class B> Writer Scalar(T B::*field) {
     return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
         const T& v = c.*field;
         if constexpr (std::is_same_v<T, std::string>)
@@ -47,7 +48,7 @@ template <class T> Writer Scalar(T COrvexCtrl::*field) {
     };
 }
 
-template <class T> Writer Atomic(std::atomic<T> COrvexCtrl::*field) {
+template <class T, class B> Writer Atomic(std::atomic<T> B::*field) {
     return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
         const T v = (c.*field).load();
         if constexpr (std::is_same_v<T, float>)
@@ -57,7 +58,7 @@ template <class T> Writer Atomic(std::atomic<T> COrvexCtrl::*field) {
     };
 }
 
-template <class T, size_t N> Writer Array(T (COrvexCtrl::*field)[N]) {
+template <class T, size_t N, class B> Writer Array(T (B::*field)[N]) {
     return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
         WriteArray(json, key, c.*field);
     };
