@@ -61,10 +61,8 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
         SampleLength = SampleLength * 0.5;
     const double seconds =
         nSamples != 0.0 ? nSamples * kSecondsPerSample : SampleLength * kSecondsPerLengthUnit;
-    nLoopBytes = int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
-                                        : BASS_StreamGetLength(m_channel));
-    if (nSourceBytes == 0)
-        nSourceBytes = nLoopBytes;
+    SetStreamLength(int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
+                                           : BASS_StreamGetLength(m_channel)));
 
     BeginSteps();
     OnSectionChanged();

@@ -36,6 +36,12 @@ void SliceSequencer::Install(const beatmaps::SliceTables& t) {
     nCurrentStep.store(uint16_t(nGridSteps - 1));
 }
 
+void SliceSequencer::SetStreamLength(int64_t loopBytes) {
+    nLoopBytes = loopBytes;
+    if (nSourceBytes == 0)
+        nSourceBytes = nLoopBytes;
+}
+
 beatmaps::SliceTablesView SliceSequencer::Tables() const {
     return beatmaps::SliceTablesView(SliceStarts, SliceGrid, SliceOrder, nSourceSlices, nGridSteps,
                                      nSourceBytes, nLoopBytes, fMaxSpeed, bSliceOrder, bVariable);

@@ -77,6 +77,9 @@ public:
     // The handover: a sound's tables, while no stream of the control exists. The loop's length
     // is the stream's, not the tables'; the first advance wraps to step 0.
     void Install(const beatmaps::SliceTables& tables);
+    // The new stream's pass, `loopBytes` long, right after it is created: the scale of the
+    // slice starts too, unless the companion files gave one.
+    void SetStreamLength(int64_t loopBytes);
     // A new stream's rate and format, before its first step.
     void BeginStream(DWORD channel);
     // Places a load's first step: step q, whose slice starts at `jump`, begun at byte `at`, and
