@@ -4,10 +4,7 @@
 
 #include "beatmaps/CyclePosition.h"
 #include "beatmaps/SliceSteps.h"
-#include "beatmaps/Truncate.h"
 #include "playback/CompanionFileOpener.h"
-
-#include <cmath>
 
 namespace {
 constexpr size_t kExtensionLength = 3;
@@ -98,13 +95,10 @@ float COrvexCtrl::CyclePhase() {
     if (const auto heard = HeardRetimedStep(factor)) {
         u = heard->grid; // a re-timed step's bytes do not tell its time
     } else {
-        const double p = double(position) / double(nSourceBytes);
-        int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
-        while (q > 0 && p < double(SliceGrid[q]))
-            --q;
-        const float t0 = SliceGrid[q];
-        const float d = float(p - double(t0));
-        u = double(d) / factor + double(t0);
+        // The step found on the grid, as the plain marker finds it, from the unrounded position.
+        beatmaps::OrderCursor plain;
+        u = beatmaps::GridPosition(Tables(), double(position) / double(nSourceBytes), factor, false,
+                                   plain);
     }
     // The phase is a float before it is wrapped, as it is kept.
     return float(beatmaps::CycleFraction(double(float(u * double(nLoopsLoaded)))));
@@ -118,33 +112,8 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
         return;
     }
 
-    const double s = bMono ? double(r) : double(StartFraction);
-    const double Z = s / double(nLoops);
-    const int steps = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
-    int q = 0;
-    if (Z > double(SliceGrid[0])) {
-        while (q < steps) {
-            ++q;
-            if (!(Z > double(SliceGrid[q])))
-                break;
-        }
-    }
-
-    double f = 0.0;
-    if (!bMono && bVariable) {
-        // A click in the last beat starts the next pass.
-        if (q >= steps)
-            q = 0;
-        f = double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
-    } else {
-        if (q > 0)
-            --q;
-        f = double(SpeedFactor()) * (Z - double(SliceGrid[q])) +
-            double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
-    }
-    const beatmaps::SliceTablesView tables = Tables();
-    const int64_t at = beatmaps::Truncate<int64_t>(f * double(float(nSourceBytes)));
-    const int64_t jump =
-        beatmaps::SliceStartByte(tables, beatmaps::PlayedSlice(tables, uint16_t(q)));
-    Place(m_channel, uint16_t(q), jump, at, &COrvexCtrl::SliceSyncProc, DWORD(nSlot));
+    const beatmaps::StartPoint start =
+        beatmaps::StartInPass(Tables(), bMono ? double(r) : double(StartFraction), nLoops,
+                              !bMono && bVariable, double(SpeedFactor()));
+    Place(m_channel, start.step, start.jump, start.at, &COrvexCtrl::SliceSyncProc, DWORD(nSlot));
 }
