@@ -39,7 +39,6 @@ public:
     COrvexCtrl& operator=(const COrvexCtrl&) = delete;
 
     static constexpr int kInstanceSlots = 64;
-    static constexpr int kMapEntries = beatmaps::kMapEntries;
     static constexpr int kBeatGroupEntries = 32;
     // A start fraction at or below this counts as no start point (compared as a 32-bit float):
     // loading and the painter both use it, so a start point is loaded as it is drawn.
@@ -171,7 +170,7 @@ public:
     // Where the setting file is: the same for every control.
     static std::string SettingFilePath();
 
-    // --- Playback (control/, over playback/'s step plan) -------------------------------
+    // --- Playback (control/, over playback/'s sequencer) -------------------------------
 
     // SetURL's result after a load whose stream could not be created.
     static constexpr short kLoadFailed = -1;
@@ -193,8 +192,9 @@ public:
     LONG GetEndTime();
     std::string GetURL();
     short SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOOL bMono);
-    // What a load does before its stream is created: the companion files of strURL are read and
-    // the slice tables built. Only while no stream of this control exists.
+    // What a load does before its stream is created: the loader (beatmaps/CompanionLoad.h)
+    // reads strURL's companion files and builds the slice tables; the record keeps what was
+    // read and hands the tables to the sequencer. Only while no stream of this control exists.
     void LoadSliceTables();
 
     // Mixing thread (and SetURL once): no allocation, no I/O, no waiting. The sequencer's
