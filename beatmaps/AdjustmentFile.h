@@ -24,6 +24,7 @@ struct AdjustmentReading {
     // The pairs whose value the file gave; a pair without one keeps the value a previous load
     // left (the record holds it), and the table construction reads that.
     std::bitset<kMapEntries> valueGiven;
+    friend bool operator==(const AdjustmentReading&, const AdjustmentReading&) = default;
 };
 
 AdjustmentReading ReadAdjustment(std::span<const uint8_t> bytes);

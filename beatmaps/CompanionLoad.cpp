@@ -10,6 +10,8 @@
 namespace beatmaps {
 namespace {
 
+constexpr size_t kExtensionLength = 3;
+
 // Opens the file `report` names; false, its status noted, when it did not open.
 bool Open(const CompanionOpener& open, CompanionFileReport& report, CompanionFile& found) {
     found = open(report.path);
@@ -101,6 +103,57 @@ void LoadAdjustmentFile(const std::string& base, const CompanionOpener& open,
         if (reading.valueGiven.test(k))
             kept.AdjustValue[k] = reading.AdjustValue[k];
     report.xpa.status = reading.status;
+}
+
+SoundLoad NothingLoaded() {
+    SoundLoad load;
+    load.readings.BeatMap[1] = 1.0f;
+    for (int k = 0; k < kMapEntries; ++k)
+        load.readings.SliceOrder[size_t(k)] = uint16_t(k);
+    load.readings.nSourceBytes = 10000;
+    // A control takes its snap divisions from its first adjustment lookup.
+    load.readings.adjustment.nSnapDivisions = 0;
+    load.tables.SliceOrder = load.readings.SliceOrder;
+    load.tables.nSourceSlices = 20;
+    load.tables.nGridSteps = 20;
+    load.tables.nSourceBytes = load.readings.nSourceBytes;
+    load.tables.nLoopBytes = 10000;
+    return load;
+}
+
+void RebuildSliceTables(SoundLoad& load, int64_t nLoops, int64_t nLoopCount) {
+    const CompanionTables& r = load.readings;
+    // The stream's length is not the companion files': it stays until the stream is made.
+    const int64_t loopBytes = load.tables.nLoopBytes;
+    load.tables = BuildSliceTables({
+        .SliceStarts = load.tables.SliceStarts,
+        .SliceGrid = load.tables.SliceGrid,
+        .BeatMap = r.BeatMap,
+        .AltBeatMap = r.AltBeatMap,
+        .SliceOrder = r.SliceOrder,
+        .bSliceOrder = r.bSliceOrder ? 1 : 0,
+        .nSourceBytes = r.nSourceBytes,
+        .fMaxSpeed = r.fMaxSpeed,
+        .adjustment = r.adjustment,
+        .nLoops = nLoops,
+        .nLoopCount = nLoopCount,
+    });
+    load.tables.nLoopBytes = loopBytes;
+}
+
+SoundLoad LoadSound(const std::string& url, int64_t nLoops, int64_t nLoopCount, SoundLoad load,
+                    const CompanionOpener& open) {
+    load.readings.altSoundFilename = url;
+    if (url.size() < kExtensionLength + 1)
+        return load;
+    // The URL ends in a three-letter extension, so the dot stays in the base.
+    const std::string base = url.substr(0, url.size() - kExtensionLength);
+    load.readings.bSliceOrder = false;
+    LoadCompanionFiles(base, open, load.readings, load.report);
+    LoadAdjustmentFile(base, open, load.readings, load.report);
+
+    RebuildSliceTables(load, nLoops, nLoopCount);
+    return load;
 }
 
 } // namespace beatmaps

@@ -4,6 +4,9 @@
 
 #include "beatmaps/SliceSteps.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace beatmaps {
 
 namespace {
@@ -83,6 +86,43 @@ double GridPosition(const SliceTablesView& t, double b, double factor, bool orde
         --i;
     const float offset = float(b - double(t.SliceGrid[size_t(i)]));
     return double(t.SliceGrid[size_t(i)]) + double(offset) / factor;
+}
+
+HeardBeat BeatHeard(double pass, int64_t passBeats, short beatsPerCycle, double beatMs,
+                    double frameBeats) {
+    // The mixer reaches a jump at the next frame after a stretch that ends just before it: a
+    // position less than a frame short of a beat's start is at that start. Just under one
+    // frame, so that a position a whole frame before it is not.
+    constexpr double kFrameTolerance = 0.99;
+    constexpr double kMaxBeatSleepMs = 40.0;
+    constexpr double kPollingMs = 4.0;
+
+    double beats = pass * double(passBeats);
+    if (!std::isfinite(beats) || beats < 0.0)
+        beats = 0.0;
+    HeardBeat heard;
+    heard.beat = int64_t(std::floor(beats + kFrameTolerance * frameBeats));
+    // The pass's end is not its next sam: that is heard when the sequencer is back at the start
+    // (a last step may play on into silence past the end of the sound before it is).
+    heard.beat = std::min(heard.beat, passBeats - 1);
+    heard.matra = short(heard.beat % beatsPerCycle + 1);
+    const double leftMs = (double(heard.beat) + 1.0 - beats) * beatMs;
+    if (std::isfinite(leftMs) && leftMs > kPollingMs)
+        heard.sleepMs = std::min(leftMs / 2.0, kMaxBeatSleepMs);
+    return heard;
+}
+
+double CycleFraction(double cycles) {
+    if (!std::isfinite(cycles))
+        return 0.0;
+    // Subtracting 1 while above 1 leaves the fraction, or 1 for a whole number; fmod gives it
+    // exactly and at once, however large the position.
+    if (cycles > 1.0) {
+        cycles = std::fmod(cycles, 1.0);
+        if (cycles == 0.0)
+            cycles = 1.0;
+    }
+    return cycles;
 }
 
 } // namespace beatmaps

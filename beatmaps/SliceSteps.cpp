@@ -37,4 +37,36 @@ int64_t StepEndByte(const SliceTablesView& t, uint16_t step, int64_t start, doub
     return Truncate<int64_t>(factor * length * double(t.nLoopBytes) + double(start));
 }
 
+StartPoint StartInPass(const SliceTablesView& t, double s, short loops, bool atStepStart,
+                       double factor) {
+    const double Z = s / double(loops);
+    const int steps = t.nGridSteps < kMapEntries ? t.nGridSteps : kMapEntries - 1;
+    int q = 0;
+    if (Z > double(t.SliceGrid[0])) {
+        while (q < steps) {
+            ++q;
+            if (!(Z > double(t.SliceGrid[size_t(q)])))
+                break;
+        }
+    }
+
+    double f = 0.0;
+    if (atStepStart) {
+        // A click in the last beat starts the next pass.
+        if (q >= steps)
+            q = 0;
+        f = double(t.SliceStarts[PlayedSlice(t, uint16_t(q))]);
+    } else {
+        if (q > 0)
+            --q;
+        f = factor * (Z - double(t.SliceGrid[size_t(q)])) +
+            double(t.SliceStarts[PlayedSlice(t, uint16_t(q))]);
+    }
+    StartPoint start;
+    start.step = uint16_t(q);
+    start.jump = SliceStartByte(t, PlayedSlice(t, start.step));
+    start.at = Truncate<int64_t>(f * double(float(t.nSourceBytes)));
+    return start;
+}
+
 } // namespace beatmaps

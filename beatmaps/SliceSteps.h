@@ -35,4 +35,17 @@ int64_t SliceStartByte(const SliceTablesView& t, uint16_t slice);
 // its time on the grid, scaled, measured from its slice's start.
 int64_t StepEndByte(const SliceTablesView& t, uint16_t step, int64_t start, double factor);
 
+// Where a load starts a pass: the step, the byte where its slice starts and the byte the stream
+// is placed at.
+struct StartPoint {
+    uint16_t step = 0;
+    int64_t jump = 0;
+    int64_t at = 0;
+};
+// The start at `s` cycles into a pass of `loops` cycles. `atStepStart` (a clicked start on a
+// variable sound): the start of the first step at or after it, a click in the last step the
+// next pass's first; else the place inside the step it falls in, its offset scaled by `factor`.
+StartPoint StartInPass(const SliceTablesView& t, double s, short loops, bool atStepStart,
+                       double factor);
+
 } // namespace beatmaps

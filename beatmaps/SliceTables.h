@@ -26,6 +26,7 @@ struct SliceTables {
     float fMaxSpeed = 1.0f;
     int bSliceOrder = 0;
     int bVariable = 0; // more than one step: the sound can be re-timed
+    friend bool operator==(const SliceTables&, const SliceTables&) = default;
 };
 
 // The same tables wherever they are kept (a SliceTables value, or the control's own fields),

@@ -1,22 +1,17 @@
 // The record's companion-file members: the load of beatmaps/ (CompanionLoad.h) over the record's
-// tables, the files opened here; and the two readers of one open file that hosts call.
+// tables, the files opened by playback/; and the two readers of one open file that hosts call.
 
 #include "control/OrvexCtrl.h"
 
 #include "beatmaps/BeatMapFile.h"
 #include "beatmaps/CompanionLoad.h"
 #include "beatmaps/SliceOrderFile.h"
+#include "playback/CompanionFileOpener.h"
 
 #include <algorithm>
 
 namespace {
 constexpr size_t kExtensionLength = 3;
-
-// What the report says of a companion file that did not open; the lookup treats both alike.
-COrvexCtrl::CompanionStatus NotOpened(const std::string& path) {
-    return framework::File::Missing(path) ? COrvexCtrl::CompanionStatus::Absent
-                                          : COrvexCtrl::CompanionStatus::Unreadable;
-}
 } // namespace
 
 std::string COrvexCtrl::CompanionBase() const {
@@ -46,25 +41,6 @@ void COrvexCtrl::ReadSliceOrderFile(framework::File& file, uint16_t* order) {
     if (reading.fMaxSpeed)
         fMaxSpeed = *reading.fMaxSpeed;
 }
-
-namespace {
-
-// The companion files as the loader takes them: opened, read whole, closed.
-beatmaps::CompanionFile OpenCompanion(const std::string& path) {
-    beatmaps::CompanionFile found;
-    framework::File file;
-    if (!file.Open(path)) {
-        found.status = NotOpened(path);
-        return found;
-    }
-    found.status = beatmaps::ReadStatus::Read;
-    found.length = file.GetLength();
-    found.bytes = file.ReadAll();
-    file.Close();
-    return found;
-}
-
-} // namespace
 
 // The record's tables as the loader fills them, and back.
 beatmaps::CompanionTables COrvexCtrl::CompanionTablesNow() const {
@@ -103,12 +79,32 @@ void COrvexCtrl::TakeCompanionTables(const beatmaps::CompanionTables& t) {
 
 void COrvexCtrl::ReadAdjustmentFile() {
     beatmaps::CompanionTables tables = CompanionTablesNow();
-    beatmaps::LoadAdjustmentFile(CompanionBase(), OpenCompanion, tables, companionReport);
+    beatmaps::LoadAdjustmentFile(CompanionBase(), playback::OpenCompanionFile, tables,
+                                 companionReport);
     TakeCompanionTables(tables);
 }
 
 void COrvexCtrl::ReadCompanionFiles() {
     beatmaps::CompanionTables tables = CompanionTablesNow();
-    beatmaps::LoadCompanionFiles(CompanionBase(), OpenCompanion, tables, companionReport);
+    beatmaps::LoadCompanionFiles(CompanionBase(), playback::OpenCompanionFile, tables,
+                                 companionReport);
     TakeCompanionTables(tables);
+}
+
+beatmaps::SoundLoad COrvexCtrl::SoundLoadNow() const {
+    const beatmaps::SliceTablesView view = Tables();
+    beatmaps::SoundLoad load;
+    load.readings = CompanionTablesNow();
+    std::copy(view.SliceStarts.begin(), view.SliceStarts.end(), load.tables.SliceStarts.begin());
+    std::copy(view.SliceGrid.begin(), view.SliceGrid.end(), load.tables.SliceGrid.begin());
+    std::copy(view.SliceOrder.begin(), view.SliceOrder.end(), load.tables.SliceOrder.begin());
+    load.tables.nSourceSlices = view.nSourceSlices;
+    load.tables.nGridSteps = view.nGridSteps;
+    load.tables.nSourceBytes = view.nSourceBytes;
+    load.tables.nLoopBytes = view.nLoopBytes;
+    load.tables.fMaxSpeed = view.fMaxSpeed;
+    load.tables.bSliceOrder = view.bSliceOrder;
+    load.tables.bVariable = view.bVariable;
+    load.report = companionReport;
+    return load;
 }

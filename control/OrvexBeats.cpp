@@ -4,21 +4,12 @@
 
 #include "control/OrvexCtrl.h"
 
+#include "beatmaps/CyclePosition.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// The mixer reaches a jump at the next frame after a stretch that ends just before it: a
-// position less than a frame short of a beat's start is at that start. Just under one frame,
-// so that a position a whole frame before it is not.
-constexpr double kFrameTolerance = 0.99;
-// The check sleeps for half of what is left of a beat, at most this long (so that a faster
-// speed factor is soon noticed), and polls every millisecond in the last few.
-constexpr double kMaxBeatSleepMs = 40.0;
-constexpr double kPollingMs = 4.0;
 constexpr double kMsPerSecond = 1000.0;
-
 } // namespace
 
 void COrvexCtrl::StartBeats() {
@@ -54,14 +45,9 @@ void COrvexCtrl::CheckHeardBeat() {
                                   ? kMsPerSecond / (beatMs * double(LoadedChannelInfo.freq))
                                   : 0.0;
 
-    double beats = HeardPassPosition(BeatCursor) * double(passBeats);
-    if (!std::isfinite(beats) || beats < 0.0)
-        beats = 0.0;
-    int64_t whole = int64_t(std::floor(beats + kFrameTolerance * frameBeats));
-    // The pass's end is not its next sam: that is heard when the sequencer is back at the start
-    // (a last step may play on into silence past the end of the sound before it is).
-    whole = std::min(whole, passBeats - 1);
-    const short matra = short(whole % nLoopCount + 1);
+    const beatmaps::HeardBeat heard = beatmaps::BeatHeard(HeardPassPosition(BeatCursor), passBeats,
+                                                          nLoopCount, beatMs, frameBeats);
+    const short matra = heard.matra;
     if (matra != nHeardMatra) {
         if (nHeardMatra != 0 && matra < nHeardMatra)
             ++nHeardCycle;
@@ -74,9 +60,5 @@ void COrvexCtrl::CheckHeardBeat() {
             return;
     }
 
-    const double leftMs = (double(whole) + 1.0 - beats) * beatMs;
-    double sleepMs = 1.0;
-    if (std::isfinite(leftMs) && leftMs > kPollingMs)
-        sleepMs = std::min(leftMs / 2.0, kMaxBeatSleepMs);
-    SetShortTimer(kBeatTimerId, uint32_t(sleepMs));
+    SetShortTimer(kBeatTimerId, uint32_t(heard.sleepMs));
 }

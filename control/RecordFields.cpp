@@ -31,7 +31,8 @@ void WriteChannelInfo(IRecordFieldWriter& out, std::string_view key, const BASS_
     out.EndArray();
 }
 
-template <class T> Writer Scalar(T COrvexCtrl::*field) {
+// A field of the record, or of the sequencer it is.
+template <class T, class B> Writer Scalar(T B::*field) {
     return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
         const T& v = c.*field;
         if constexpr (std::is_same_v<T, std::string>)
@@ -45,7 +46,7 @@ template <class T> Writer Scalar(T COrvexCtrl::*field) {
     };
 }
 
-template <class T> Writer Atomic(std::atomic<T> COrvexCtrl::*field) {
+template <class T, class B> Writer Atomic(std::atomic<T> B::*field) {
     return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
         const T v = (c.*field).load();
         if constexpr (std::is_same_v<T, float>)
@@ -55,7 +56,7 @@ template <class T> Writer Atomic(std::atomic<T> COrvexCtrl::*field) {
     };
 }
 
-template <class T, size_t N> Writer Array(T (COrvexCtrl::*field)[N]) {
+template <class T, size_t N, class B> Writer Array(T (B::*field)[N]) {
     return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
         WriteArray(out, key, c.*field);
     };

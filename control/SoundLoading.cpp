@@ -2,10 +2,9 @@
 
 #include "control/OrvexCtrl.h"
 
+#include "beatmaps/CyclePosition.h"
 #include "beatmaps/SliceSteps.h"
-#include "beatmaps/Truncate.h"
-
-#include <cmath>
+#include "playback/CompanionFileOpener.h"
 
 namespace {
 constexpr size_t kExtensionLength = 3;
@@ -59,10 +58,8 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
         SampleLength = SampleLength * 0.5;
     const double seconds =
         nSamples != 0.0 ? nSamples * kSecondsPerSample : SampleLength * kSecondsPerLengthUnit;
-    nLoopBytes = int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
-                                        : BASS_StreamGetLength(m_channel));
-    if (nSourceBytes == 0)
-        nSourceBytes = nLoopBytes;
+    SetStreamLength(int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
+                                           : BASS_StreamGetLength(m_channel)));
 
     BeginSteps();
     OnSectionChanged();
@@ -76,10 +73,12 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
 }
 
 void COrvexCtrl::LoadSliceTables() {
-    bSliceOrder = 0;
-    ReadCompanionFiles();
-    ReadAdjustmentFile();
-    bVariable = BuildSliceTables();
+    propSpeedCurrent.store(propSpeed);
+    const beatmaps::SoundLoad load = beatmaps::LoadSound(strURL, nLoops, nLoopCount, SoundLoadNow(),
+                                                         playback::OpenCompanionFile);
+    TakeCompanionTables(load.readings);
+    companionReport = load.report;
+    Install(load.tables);
 }
 
 // Where in its cycle the sound still loaded has got to, undoing its re-timing: r in (0, 1] for
@@ -96,22 +95,13 @@ float COrvexCtrl::CyclePhase() {
     if (const auto heard = HeardRetimedStep(factor)) {
         u = heard->grid; // a re-timed step's bytes do not tell its time
     } else {
-        const double p = double(position) / double(nSourceBytes);
-        int q = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
-        while (q > 0 && p < double(SliceGrid[q]))
-            --q;
-        const float t0 = SliceGrid[q];
-        const float d = float(p - double(t0));
-        u = double(d) / factor + double(t0);
+        // The step found on the grid, as the plain marker finds it, from the unrounded position.
+        beatmaps::OrderCursor plain;
+        u = beatmaps::GridPosition(Tables(), double(position) / double(nSourceBytes), factor, false,
+                                   plain);
     }
-    float r = float(u * double(nLoopsLoaded));
-    if (!std::isfinite(r))
-        return 0.0f;
-    // Subtracting 1 until r is at most 1, done in one exact step so that no value can make it
-    // run for ever (above 2^24 a float minus 1 is the same float).
-    if (r > 1.0f)
-        r = float(double(r) - (std::ceil(double(r)) - 1.0));
-    return r;
+    // The phase is a float before it is wrapped, as it is kept.
+    return float(beatmaps::CycleFraction(double(float(u * double(nLoopsLoaded)))));
 }
 
 void COrvexCtrl::PlaceStart(bool bMono, float r) {
@@ -122,41 +112,8 @@ void COrvexCtrl::PlaceStart(bool bMono, float r) {
         return;
     }
 
-    const double s = bMono ? double(r) : double(StartFraction);
-    const double Z = s / double(nLoops);
-    const int steps = nGridSteps < kMapEntries ? nGridSteps : kMapEntries - 1;
-    int q = 0;
-    if (Z > double(SliceGrid[0])) {
-        while (q < steps) {
-            ++q;
-            if (!(Z > double(SliceGrid[q])))
-                break;
-        }
-    }
-
-    double f = 0.0;
-    if (!bMono && bVariable) {
-        // A click in the last beat starts the next pass.
-        if (q >= steps)
-            q = 0;
-        f = double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
-    } else {
-        if (q > 0)
-            --q;
-        f = double(SpeedFactor()) * (Z - double(SliceGrid[q])) +
-            double(SliceStarts[beatmaps::PlayedSlice(Tables(), uint16_t(q))]);
-    }
-    nCurrentStep.store(uint16_t(q), std::memory_order_relaxed);
-
-    const beatmaps::SliceTablesView tables = Tables();
-    const uint16_t k = beatmaps::PlayedSlice(tables, uint16_t(q));
-    const float L = float(nSourceBytes);
-    const int64_t at = beatmaps::Truncate<int64_t>(f * double(L));
-    const int64_t jump = beatmaps::SliceStartByte(tables, k);
-    const int64_t end = beatmaps::StepEndByte(tables, uint16_t(q), jump, double(SpeedFactor()));
-    // Placed at `at` (at 0 should the library refuse it), shaped as every step is.
-    const int64_t stepEnd = StartStep(m_channel, uint16_t(q), jump, at, end, true);
-    hSync.store(BASS_ChannelSetSync(m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(stepEnd),
-                                    &COrvexCtrl::SliceSyncProc, DWORD(nSlot)),
-                std::memory_order_relaxed);
+    const beatmaps::StartPoint start =
+        beatmaps::StartInPass(Tables(), bMono ? double(r) : double(StartFraction), nLoops,
+                              !bMono && bVariable, double(SpeedFactor()));
+    Place(m_channel, start.step, start.jump, start.at, &COrvexCtrl::SliceSyncProc, DWORD(nSlot));
 }

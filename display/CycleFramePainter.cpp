@@ -2,6 +2,7 @@
 
 #include "display/CycleFrame.h"
 
+#include "beatmaps/CyclePosition.h"
 #include "beatmaps/Truncate.h"
 #include "platform/gfx/Surface.h"
 
@@ -41,17 +42,7 @@ void DrawLine(gfx::Surface& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) 
 } // namespace
 
 double CycleOf(double pass, short loops) {
-    double c = pass * double(loops);
-    if (!std::isfinite(c))
-        c = 0.0;
-    // Subtracting 1 while c > 1 leaves the fraction, or 1 for a whole number (1.0 stays 1.0);
-    // fmod gives it exactly, without a loop as long as c is large.
-    if (c > 1.0) {
-        c = std::fmod(c, 1.0);
-        if (c == 0.0)
-            c = 1.0;
-    }
-    return c;
+    return beatmaps::CycleFraction(pass * double(loops));
 }
 
 void PaintCycleFrame(gfx::Surface& dc, const gfx::Rect& bounds, const CycleGeometry& geo,

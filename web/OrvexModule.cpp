@@ -5,6 +5,7 @@
 // Values cross as JSON text out of the module; into it, arguments are pushed one by one
 // (orvex_arg_*) before the call that takes them.
 
+#include "beatmaps/CompanionLoad.h"
 #include "control/OrvexCtrl.h"
 #include "platform/audio/SoundSharing.h"
 #include "platform/audio/web/BrowserSounds.h"
@@ -12,6 +13,7 @@
 #include "platform/audio/web/Worklet.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/web/CanvasGlyphs.h"
+#include "playback/CompanionFileOpener.h"
 #include "web/WebWindow.h"
 
 #include <emscripten/em_js.h>
@@ -233,15 +235,13 @@ EMSCRIPTEN_KEEPALIVE int orvex_height(int id) {
     return found == Controls().end() ? 0 : found->second.window->Pixels().Height();
 }
 
-// The sound a load of `url` would stream (the one an xp3 file names, or url itself), found by
-// the control's own companion-file readers on a control that loads nothing.
+// The sound a load of `url` would stream (the one an xp3 file names, or url itself), as the
+// loader finds it for a control that loaded nothing yet.
 EMSCRIPTEN_KEEPALIVE const char* orvex_streamed_sound(const char* url) {
-    COrvexCtrl scratch;
-    scratch.strURL = url ? url : "";
-    scratch.m_altSoundFilename = scratch.strURL;
-    if (scratch.strURL.size() > 3)
-        scratch.LoadSliceTables();
-    gResult = scratch.m_altSoundFilename;
+    // The cycle's shape does not enter which sound is streamed.
+    gResult = beatmaps::LoadSound(url ? url : "", 1, 16, beatmaps::NothingLoaded(),
+                                  playback::OpenCompanionFile)
+                  .readings.altSoundFilename;
     return gResult.c_str();
 }
 
@@ -324,8 +324,7 @@ EMSCRIPTEN_KEEPALIVE void orvex_solo(int id) {
 // Where the shared setting (TaalType) is kept in the module's file system: the page fills it
 // from the browser's storage before the first control and keeps it there after every change.
 EMSCRIPTEN_KEEPALIVE const char* orvex_setting_path() {
-    COrvexCtrl scratch;
-    gResult = scratch.SettingFilePath();
+    gResult = COrvexCtrl::SettingFilePath();
     return gResult.c_str();
 }
 

@@ -1,10 +1,10 @@
 #include "hosts/orvex-host/CompanionFilesCommand.h"
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/CompanionLoad.h"
+#include "playback/CompanionFileOpener.h"
 
 #include <charconv>
 #include <limits>
-#include <memory>
 
 namespace host {
 
@@ -13,19 +13,19 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr const char* kUsage = "usage: orvex-host inspect SOUND [--loops N] [--beats N]";
 
-const char* StatusName(COrvexCtrl::CompanionStatus status) {
+const char* StatusName(beatmaps::ReadStatus status) {
     switch (status) {
-    case COrvexCtrl::CompanionStatus::NotTried:
+    case beatmaps::ReadStatus::NotTried:
         return "not tried";
-    case COrvexCtrl::CompanionStatus::Absent:
+    case beatmaps::ReadStatus::Absent:
         return "absent";
-    case COrvexCtrl::CompanionStatus::Unreadable:
+    case beatmaps::ReadStatus::Unreadable:
         return "unreadable";
-    case COrvexCtrl::CompanionStatus::Read:
+    case beatmaps::ReadStatus::Read:
         return "read";
-    case COrvexCtrl::CompanionStatus::Rejected:
+    case beatmaps::ReadStatus::Rejected:
         return "rejected";
-    case COrvexCtrl::CompanionStatus::NoBeats:
+    case beatmaps::ReadStatus::NoBeats:
         return "no beats";
     }
     return "";
@@ -33,37 +33,37 @@ const char* StatusName(COrvexCtrl::CompanionStatus status) {
 
 // A map up to and including its first entry of 1.0 or more, the entry that ends what the slice
 // tables read; a map without one (never read) up to its last nonzero entry.
-size_t MapLength(const float* map) {
-    for (int k = 0; k < COrvexCtrl::kMapEntries; ++k) {
+size_t MapLength(const std::array<float, beatmaps::kMapEntries>& map) {
+    for (int k = 0; k < beatmaps::kMapEntries; ++k) {
         if (map[k] >= 1.0f)
             return size_t(k) + 1;
     }
-    size_t length = COrvexCtrl::kMapEntries;
+    size_t length = beatmaps::kMapEntries;
     while (length > 0 && map[length - 1] == 0.0f)
         --length;
     return length;
 }
 
-void FloatArray(JsonWriter& json, const char* key, const float* values, size_t count) {
+void FloatArray(JsonWriter& json, const char* key, std::span<const float> values, size_t count) {
     json.BeginArray(key);
     for (size_t k = 0; k < count; ++k)
         json.Float(values[k]);
     json.EndArray();
 }
 
-void IntArray(JsonWriter& json, const char* key, const uint16_t* values, size_t count) {
+void IntArray(JsonWriter& json, const char* key, std::span<const uint16_t> values, size_t count) {
     json.BeginArray(key);
     for (size_t k = 0; k < count; ++k)
         json.Int(values[k]);
     json.EndArray();
 }
 
-void WriteFile(JsonWriter& json, const char* key, const COrvexCtrl::CompanionFileReport& file) {
+void WriteFile(JsonWriter& json, const char* key, const beatmaps::CompanionFileReport& file) {
     json.BeginObject(key).String("path", file.path).String("status", StatusName(file.status));
     // Only a file that opened has a length to give.
-    if (file.status != COrvexCtrl::CompanionStatus::NotTried &&
-        file.status != COrvexCtrl::CompanionStatus::Absent &&
-        file.status != COrvexCtrl::CompanionStatus::Unreadable)
+    if (file.status != beatmaps::ReadStatus::NotTried &&
+        file.status != beatmaps::ReadStatus::Absent &&
+        file.status != beatmaps::ReadStatus::Unreadable)
         json.UInt("bytes", file.bytes);
     json.EndObject();
 }
@@ -81,25 +81,28 @@ bool ParseShort(const std::string& text, short& value) {
 
 } // namespace
 
-void WriteBeatmapFields(const COrvexCtrl& ctrl, JsonWriter& json) {
-    FloatArray(json, "BeatMap", ctrl.BeatMap, MapLength(ctrl.BeatMap));
-    FloatArray(json, "AltBeatMap", ctrl.AltBeatMap, MapLength(ctrl.AltBeatMap));
-    IntArray(json, "SliceOrder", ctrl.SliceOrder, ctrl.nGridSteps);
-    json.Int("nSourceBytes", ctrl.nSourceBytes)
-        .Float("fMaxSpeed", ctrl.fMaxSpeed)
-        .String("m_altSoundFilename", ctrl.m_altSoundFilename)
-        .Int("nSnapDivisions", ctrl.nSnapDivisions)
-        .Float("fSnapThreshold", ctrl.fSnapThreshold)
-        .Int("nAdjustScale", ctrl.nAdjustScale)
-        .Int("nAdjustLast", ctrl.nAdjustLast);
-    const size_t pairs = size_t(ctrl.nAdjustLast) + 1;
-    IntArray(json, "AdjustIndex", ctrl.AdjustIndex, pairs);
-    FloatArray(json, "AdjustValue", ctrl.AdjustValue, pairs);
-    FloatArray(json, "SliceStarts", ctrl.SliceStarts, size_t(ctrl.nSourceSlices) + 1);
-    FloatArray(json, "SliceGrid", ctrl.SliceGrid, size_t(ctrl.nGridSteps) + 1);
-    json.Int("nSourceSlices", ctrl.nSourceSlices)
-        .Int("nGridSteps", ctrl.nGridSteps)
-        .Bool("bVariable", ctrl.bVariable != 0);
+void WriteBeatmapFields(const beatmaps::SoundLoad& load, JsonWriter& json) {
+    const beatmaps::CompanionTables& r = load.readings;
+    const beatmaps::SliceTables& t = load.tables;
+    const beatmaps::AdjustmentReading& a = r.adjustment;
+    FloatArray(json, "BeatMap", r.BeatMap, MapLength(r.BeatMap));
+    FloatArray(json, "AltBeatMap", r.AltBeatMap, MapLength(r.AltBeatMap));
+    IntArray(json, "SliceOrder", r.SliceOrder, t.nGridSteps);
+    json.Int("nSourceBytes", r.nSourceBytes)
+        .Float("fMaxSpeed", r.fMaxSpeed)
+        .String("m_altSoundFilename", r.altSoundFilename)
+        .Int("nSnapDivisions", a.nSnapDivisions)
+        .Float("fSnapThreshold", a.fSnapThreshold)
+        .Int("nAdjustScale", a.nAdjustScale)
+        .Int("nAdjustLast", a.nAdjustLast);
+    const size_t pairs = size_t(a.nAdjustLast) + 1;
+    IntArray(json, "AdjustIndex", a.AdjustIndex, pairs);
+    FloatArray(json, "AdjustValue", a.AdjustValue, pairs);
+    FloatArray(json, "SliceStarts", t.SliceStarts, size_t(t.nSourceSlices) + 1);
+    FloatArray(json, "SliceGrid", t.SliceGrid, size_t(t.nGridSteps) + 1);
+    json.Int("nSourceSlices", t.nSourceSlices)
+        .Int("nGridSteps", t.nGridSteps)
+        .Bool("bVariable", t.bVariable != 0);
 }
 
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -127,20 +130,13 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kUsageError;
     }
 
-    // What a load does before the stream is created: the settings that enter the snap grid,
-    // the URL, then the companion files and the tables built from them.
-    auto ctrl = std::make_unique<COrvexCtrl>();
-    ctrl->nLoops = loops;
-    ctrl->nLoopCount = beats;
-    ctrl->strURL = sound;
-    ctrl->m_altSoundFilename = sound;
-    // A load of a URL shorter than four characters stops before any companion file.
-    if (sound.size() >= 4)
-        ctrl->LoadSliceTables();
+    // What a load does before the stream is created, over a control that loaded nothing yet.
+    const beatmaps::SoundLoad load = beatmaps::LoadSound(
+        sound, loops, beats, beatmaps::NothingLoaded(), playback::OpenCompanionFile);
 
     JsonWriter json;
     json.BeginObject().String("sound", sound).Int("nLoops", loops).Int("nLoopCount", beats);
-    const COrvexCtrl::CompanionReport& report = ctrl->companionReport;
+    const beatmaps::CompanionReport& report = load.report;
     json.BeginObject("files");
     WriteFile(json, "xpp", report.xpp);
     WriteFile(json, "mid", report.mid);
@@ -148,8 +144,8 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     WriteFile(json, "xp3", report.xp3);
     WriteFile(json, "xpa", report.xpa);
     json.EndObject();
-    json.Bool("bSliceOrder", ctrl->bSliceOrder != 0);
-    WriteBeatmapFields(*ctrl, json);
+    json.Bool("bSliceOrder", load.readings.bSliceOrder);
+    WriteBeatmapFields(load, json);
     json.EndObject();
     out << json.Text() << "\n";
     return 0;

@@ -1,5 +1,6 @@
 #include "hosts/orvex-host/WindowHost.h"
 
+#include "beatmaps/CyclePosition.h"
 #include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/HeardStep.h"
 #include "hosts/orvex-host/PracticeAids.h"
@@ -284,10 +285,10 @@ double PracticeWindow::Phase() {
     IOrvexHostView* record = HostViewOf(*control_.Get());
     if (record == nullptr)
         return 0.0;
-    double c = record->ShownPassPosition() * std::max<double>(record->CyclesPerPass(), 1);
-    if (!std::isfinite(c) || c < 0.0)
-        return 0.0;
-    return c - std::floor(c);
+    const double c = beatmaps::CycleFraction(record->ShownPassPosition() *
+                                             std::max<double>(record->CyclesPerPass(), 1));
+    // Said as a person reads a phase: a whole cycle is the next one's start.
+    return c > 0.0 && c < 1.0 ? c : 0.0;
 }
 
 void PracticeWindow::TogglePlay() {

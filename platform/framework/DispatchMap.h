@@ -118,11 +118,14 @@ template <class C> class DispatchMapBuilder {
 public:
     explicit DispatchMapBuilder(DispatchMap& map) : map_(map) {}
 
-    // A property stored in `field`; `handler` (may be null) runs after every put.
-    template <class F>
-    DispatchMapBuilder& Property(DISPID id, const char* name, VarType type, F C::*field,
-                                 void (C::*handler)() = nullptr) {
+    // A property stored in `field` (of the control, or of one of its bases); `handler` (may be
+    // null) runs after every put.
+    template <class F, class B>
+    requires std::is_base_of_v<B, C> DispatchMapBuilder& Property(DISPID id, const char* name,
+                                                                  VarType type, F B::*member,
+                                                                  void (C::*handler)() = nullptr) {
         using T = typename detail::Unwrap<F>::type;
+        F C::*field = member;
         DispatchEntry e;
         e.id = id;
         e.name = name;

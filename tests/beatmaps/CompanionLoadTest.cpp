@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,75 @@ TEST(CompanionLoad, TheAdjustmentFileGivesOnlyTheValuesItHas) {
     EXPECT_EQ(report.xpa.bytes, 5u);
     EXPECT_EQ(t.adjustment.nSnapDivisions, 4);
     EXPECT_EQ(t.adjustment.AdjustValue[0], 7.0f) << "a snap file gives no values";
+}
+
+// The whole load as one value: the sound to open, the slice tables built from what was read
+// (over the grid the previous load left), and which files were tried.
+TEST(CompanionLoad, OneLoadGivesTheReadingsTheTablesAndTheSoundToOpen) {
+    const std::string xpp = std::string(kBase) + "xpp";
+    const std::string xp2 = std::string(kBase) + "xp2";
+    const std::string xp3 = std::string(kBase) + "xp3";
+    const std::string url = std::string(kBase) + "wav";
+    struct Case {
+        const char* name;
+        Folder folder;
+        const char* sound;
+        std::vector<float> starts, grid;
+        int variable;
+    };
+    const Case cases[] = {
+        {"no companion files: one step over the sound", {}, "/music/teen.wav", {0, 1}, {0, 1}, 0},
+        {"quarters",
+         {{{xpp, Map({0, 120, 240, 360, 480})}}, {}},
+         "/music/teen.wav",
+         {0, 0.25f, 0.5f, 0.75f, 1},
+         {0, 0.25f, 0.5f, 0.75f, 1},
+         1},
+        {"a slice order times the steps by the second map and names the sound",
+         {{{xpp, Map({0, 120, 240, 360, 480})},
+           {xp2, Map({0, 240, 480})},
+           {xp3, "Other 9000 100 1 0"}},
+          {}},
+         "/music/Other.wav",
+         {0, 0.25f, 0.5f, 0.75f, 1},
+         {0, 0.5f, 1},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beatmaps::SoundLoad previous = beatmaps::NothingLoaded();
+        previous.tables.nLoopBytes = 4321;
+        const beatmaps::SoundLoad load = beatmaps::LoadSound(url, 1, 16, previous, c.folder);
+        EXPECT_EQ(load.readings.altSoundFilename, c.sound);
+        EXPECT_EQ(load.report.xpa.path, std::string(kBase) + "xpa");
+        ASSERT_EQ(load.tables.nSourceSlices + 1u, c.starts.size());
+        ASSERT_EQ(load.tables.nGridSteps + 1u, c.grid.size());
+        for (size_t k = 0; k < c.starts.size(); ++k)
+            EXPECT_EQ(load.tables.SliceStarts[k], c.starts[k]) << "entry " << k;
+        for (size_t k = 0; k < c.grid.size(); ++k)
+            EXPECT_FLOAT_EQ(load.tables.SliceGrid[k], c.grid[k]) << "entry " << k;
+        EXPECT_EQ(load.tables.bVariable, c.variable);
+        EXPECT_EQ(load.tables.bSliceOrder, load.readings.bSliceOrder ? 1 : 0);
+        EXPECT_EQ(load.tables.SliceOrder, load.readings.SliceOrder);
+        EXPECT_EQ(load.tables.nLoopBytes, 4321) << "the stream's length is not the files'";
+    }
+}
+
+TEST(CompanionLoad, AUrlTooShortForAnExtensionReadsNothing) {
+    for (const char* url : {"", "a", "a.w", "wav"}) {
+        SCOPED_TRACE(url);
+        int opened = 0;
+        const auto open = [&](const std::string&) {
+            ++opened;
+            return beatmaps::CompanionFile{};
+        };
+        beatmaps::SoundLoad expected = beatmaps::NothingLoaded();
+        const beatmaps::SoundLoad load =
+            beatmaps::LoadSound(url, 1, 16, beatmaps::NothingLoaded(), open);
+        EXPECT_EQ(opened, 0);
+        expected.readings.altSoundFilename = url;
+        EXPECT_TRUE(load == expected);
+    }
 }
 
 } // namespace

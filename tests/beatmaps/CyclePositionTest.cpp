@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -141,6 +143,59 @@ TEST(CyclePosition, PlainFindsTheStepOnTheGrid) {
     // The plain form leaves the order cursor alone.
     EXPECT_EQ(cursor.DisplayOrderPos, 3);
     EXPECT_EQ(cursor.LastDrawnPos, 0.9f);
+}
+
+// The cycle wrap the marker, the beat number, a load in phase and the window's phase all take.
+TEST(CyclePosition, TheFractionOfTheCycle) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double cycles, fraction;
+    };
+    const Case cases[] = {
+        {0.25, 0.25},        {1.0, 1.0},   {2.0, 1.0},        {2.5, 0.5},   {4097.25, 0.25},
+        {0.0, 0.0},          {-0.5, -0.5}, {-3.0, -3.0},      {inf, 0.0},   {-inf, 0.0},
+        {std::nan(""), 0.0}, {1e20, 1.0},  {16777217.5, 0.5}, {1e300, 1.0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(beatmaps::CycleFraction(k.cycles), k.fraction) << k.cycles;
+    // Whole cycles are taken off exactly: the fraction keeps every bit it has.
+    EXPECT_EQ(beatmaps::CycleFraction(1000.0 + 0.1), (1000.0 + 0.1) - 1000.0);
+}
+
+// The beat the Beat event tells: less than a frame short of a beat's start is on it, the pass's
+// end is its last beat, and the check sleeps half of what is left, 40 ms at most, 1 ms near it.
+TEST(CyclePosition, TheBeatHeardAndTheSleepBeforeTheNext) {
+    constexpr double kFrame = 0.001; // one frame, in beats
+    struct Case {
+        const char* name;
+        double pass;
+        int64_t passBeats;
+        short cycleBeats;
+        double beatMs;
+        int64_t beat;
+        short matra;
+        double sleepMs;
+    };
+    const Case cases[] = {
+        {"the start", 0.0, 16, 16, 500.0, 0, 1, 40.0},
+        {"half-way", 0.5, 16, 16, 500.0, 8, 9, 40.0},
+        {"half a frame short of a beat is on it", (8.0 - kFrame / 2) / 16, 16, 16, 500.0, 8, 9,
+         40.0},
+        {"a whole frame short is not", (8.0 - kFrame) / 16, 16, 16, 500.0, 7, 8, 1.0},
+        {"the pass's end is its last beat", 1.0, 16, 16, 500.0, 15, 16, 1.0},
+        {"the second cycle of a pass", 0.75, 32, 16, 500.0, 24, 9, 40.0},
+        {"20 ms left: sleep 10", (9.0 - 0.04) / 16, 16, 16, 500.0, 8, 9, 10.0},
+        {"3 ms left: poll", (9.0 - 0.006) / 16, 16, 16, 500.0, 8, 9, 1.0},
+        {"no position", std::nan(""), 16, 16, 500.0, 0, 1, 40.0},
+        {"before the start", -0.25, 16, 16, 500.0, 0, 1, 40.0},
+    };
+    for (const Case& c : cases) {
+        const beatmaps::HeardBeat heard =
+            beatmaps::BeatHeard(c.pass, c.passBeats, c.cycleBeats, c.beatMs, kFrame);
+        EXPECT_EQ(heard.beat, c.beat) << c.name;
+        EXPECT_EQ(heard.matra, c.matra) << c.name;
+        EXPECT_NEAR(heard.sleepMs, c.sleepMs, 1e-9) << c.name;
+    }
 }
 
 } // namespace

@@ -76,4 +76,36 @@ TEST(SliceSteps, Speeds) {
     EXPECT_FALSE(beatmaps::AboveCap(t, std::nanf("")));
 }
 
+// Where a load starts: a clicked start on a variable sound at the start of the step it reaches,
+// anything else inside its step at the factor; a click in the last step starts the next pass.
+TEST(SliceSteps, WhereALoadStartsInItsPass) {
+    struct Case {
+        const char* name;
+        double s;
+        short loops;
+        bool atStepStart;
+        double factor;
+        uint16_t step;
+        int64_t at; // bytes into the sound
+    };
+    constexpr int64_t kStep = kBytes / 16;
+    const Case cases[] = {
+        {"a click on a step's start", 0.25, 1, true, 1.0, 4, 4 * kStep},
+        {"a click inside a step: the next one's start", 0.26, 1, true, 1.0, 5, 5 * kStep},
+        {"a click in the last step: the next pass", 0.99, 1, true, 1.0, 0, 0},
+        {"in phase, inside a step", 0.28125, 1, false, 1.0, 4, 4 * kStep + kStep / 2},
+        {"in phase, the offset at the factor", 0.28125, 1, false, 0.5, 4, 4 * kStep + kStep / 4},
+        {"two cycles a pass: half as far", 0.5625, 2, false, 1.0, 4, 4 * kStep + kStep / 2},
+        {"in phase at the very start", 0.0, 1, false, 1.0, 0, 0},
+    };
+    const SliceTables t = Even16();
+    for (const Case& c : cases) {
+        const beatmaps::StartPoint start =
+            beatmaps::StartInPass(t, c.s, c.loops, c.atStepStart, c.factor);
+        EXPECT_EQ(start.step, c.step) << c.name;
+        EXPECT_EQ(start.jump, c.step * kStep) << c.name;
+        EXPECT_EQ(start.at, c.at) << c.name;
+    }
+}
+
 } // namespace

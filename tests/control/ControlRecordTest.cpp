@@ -69,6 +69,13 @@ TEST_F(ControlRecordTest, BeatGroupMarksAndSliceOrderAfterConstruction) {
         ASSERT_EQ(c.SliceOrder[k], k) << "entry " << k;
 }
 
+// The loader's start for a host that has no control (the inspector, the page) is what a new
+// control holds, so a load there gives what the control's first load gives.
+TEST_F(ControlRecordTest, ANewControlHoldsWhatTheLoaderTakesForNothingLoaded) {
+    auto c = std::make_unique<COrvexCtrl>();
+    EXPECT_TRUE(c->SoundLoadNow() == beatmaps::NothingLoaded());
+}
+
 TEST_F(ControlRecordTest, InstanceTableHoldsSixtyFourAndReusesTheLowestFreedEntry) {
     std::vector<std::unique_ptr<COrvexCtrl>> controls;
     for (int i = 0; i < COrvexCtrl::kInstanceSlots; ++i) {

@@ -7,11 +7,10 @@
 
 namespace beatmapstest {
 
-// What a sound load does to the tables, without the audio: the URL is stored, and the load's
-// own table step reads the companion files and builds the slice tables.
+// What a sound load does to the record's tables, without the audio: the URL is stored, and the
+// load's own table step hands it to the loader and takes its value in.
 inline void LoadTables(COrvexCtrl& ctrl, const std::string& url) {
     ctrl.strURL = url;
-    ctrl.m_altSoundFilename = url;
     ctrl.LoadSliceTables();
 }
 

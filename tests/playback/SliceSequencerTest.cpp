@@ -3,6 +3,10 @@
 
 #include "tests/playback/PlaybackFixture.h"
 
+#include "beatmaps/CompanionLoad.h"
+#include "playback/CompanionFileOpener.h"
+#include "playback/SliceSequencer.h"
+
 #include <cmath>
 #include <limits>
 
@@ -152,6 +156,56 @@ TEST_F(SliceSequencer, SliceOrderFilesReorderAndCap) {
         EXPECT_EQ(c->propSpeedCurrent.load(), oc.speedAfter);
         c->Stop();
     }
+}
+
+// The sequencer alone, no control: the tables a load gives it, a stream, and its own syncs.
+playback::SliceSequencer* gAlone = nullptr;
+void AloneAdvance(HSYNC, DWORD channel, DWORD, DWORD user) {
+    gAlone->Advance(channel, &AloneAdvance, user);
+}
+
+TEST_F(SliceSequencer, PlaysTheTablesItWasHandedWithoutAControl) {
+    auto engine = NewControl(); // starts the offline device
+    const std::string first = Sound("alone.wav", 4 * kBeat);
+    BeatMap(first, EvenBeats(4));
+    BeatMap(first, EvenBeats(4), "xp2");
+    Companion(first, "xp3", "100 3 2 1 0");
+    const std::string second = Sound("alone2.wav", 4 * kBeat, 100000);
+    BeatMap(second, EvenBeats(2));
+
+    playback::SliceSequencer sequencer;
+    gAlone = &sequencer;
+    sequencer.propSpeedCurrent.store(1.0f);
+    beatmaps::SoundLoad load = beatmaps::NothingLoaded();
+    struct Case {
+        const std::string& sound;
+        std::vector<std::pair<int64_t, int64_t>> pass; // (first frame, frames)
+    };
+    const Case cases[] = {
+        {first, {{3000, 1000}, {2000, 1000}, {1000, 1000}, {0, 1000}}},
+        {second, {{100000, 2000}, {102000, 2000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        load = beatmaps::LoadSound(c.sound, 1, 16, load, playback::OpenCompanionFile);
+        // The handover: no stream of the sequencer exists here.
+        sequencer.Install(load.tables);
+        EXPECT_EQ(sequencer.nCurrentStep.load(), load.tables.nGridSteps - 1);
+        const DWORD channel = BASS_StreamCreateFile(FALSE, c.sound.c_str(), 0, 0, 0);
+        ASSERT_NE(channel, 0u);
+        sequencer.SetStreamLength(int64_t(BASS_StreamGetLength(channel)));
+        sequencer.BeginStream(channel);
+        sequencer.Advance(channel, &AloneAdvance, 0); // to step 0, its end's sync set
+        ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
+        Expected pass;
+        for (const auto& [from, count] : c.pass)
+            pass.Run(from, count);
+        const Expected want = Expected().Then(pass).Repeat(2);
+        EXPECT_EQ(FirstDifference(Render(want.Size()), want.Frames()), "");
+        // Once freed, the stream's sync will not run again: the next load may hand over.
+        ASSERT_TRUE(BASS_StreamFree(channel));
+    }
+    gAlone = nullptr;
 }
 
 // The host may store any speed factor; a variable sound plays at no less than 0.05, so no

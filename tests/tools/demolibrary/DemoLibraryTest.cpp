@@ -3,9 +3,10 @@
 // slices in its new order and grid.
 
 #include "tools/demolibrary/DemoLibrary.h"
-#include "control/OrvexCtrl.h"
+#include "beatmaps/CompanionLoad.h"
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/Talas.h"
+#include "playback/CompanionFileOpener.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/ModuleFile.h"
 #include "tests/support/TempDir.h"
@@ -44,12 +45,10 @@ protected:
     static std::string File(const std::string& name) { return library_->File(name); }
 
     // The slice tables a load of `sound` builds (with nLoopCount 16, the default).
-    static std::unique_ptr<COrvexCtrl> Tables(const std::string& sound) {
-        auto control = std::make_unique<COrvexCtrl>();
-        control->strURL = sound;
-        control->m_altSoundFilename = sound;
-        control->LoadSliceTables();
-        return control;
+    static beatmaps::SliceTables Tables(const std::string& sound) {
+        return beatmaps::LoadSound(sound, 1, 16, beatmaps::NothingLoaded(),
+                                   playback::OpenCompanionFile)
+            .tables;
     }
 
     static testsupport::TempDir* library_;
@@ -91,7 +90,7 @@ TEST_F(DemoLibraryTest, EveryBeatMapMarksAStrokeOfItsRecording) {
         EXPECT_EQ(wav->rate, 44100);
         EXPECT_EQ(wav->channels, 2);
         auto tables = Tables(File(stem + ".wav"));
-        ASSERT_EQ(tables->nSourceSlices, tala->beats) << "one slice a beat";
+        ASSERT_EQ(tables.nSourceSlices, tala->beats) << "one slice a beat";
         for (int k = 0; k < tala->beats; ++k) {
             if (tala->bols[size_t(k)] == "-")
                 continue; // a rest: the matra is counted, nothing is struck
@@ -103,7 +102,7 @@ TEST_F(DemoLibraryTest, EveryBeatMapMarksAStrokeOfItsRecording) {
                             [](demolibrary::Stroke s) { return s == demolibrary::Stroke::Ke; }))
                 continue;
             const auto frame =
-                int64_t(std::llround(double(tables->SliceStarts[k]) * double(wav->Frames())));
+                int64_t(std::llround(double(tables.SliceStarts[k]) * double(wav->Frames())));
             EXPECT_GT(Attack(*wav, frame), kAttack) << "beat " << k + 1;
         }
     }
@@ -115,15 +114,15 @@ TEST_F(DemoLibraryTest, TheUnevenCopyIsStraightenedByItsSnapFile) {
     const auto wav = testsupport::ReadWav(File("teentaal-uneven.wav"));
     ASSERT_TRUE(wav.has_value());
     auto tables = Tables(File("teentaal-uneven.wav"));
-    ASSERT_EQ(tables->nGridSteps, 16);
+    ASSERT_EQ(tables.nGridSteps, 16);
     const int64_t beat = wav->Frames() / 16;
     int offBeat = 0;
     for (int k = 0; k <= 16; ++k) {
         SCOPED_TRACE("beat " + std::to_string(k + 1));
-        EXPECT_NEAR(tables->SliceGrid[k], float(k) / 16.0f, 1e-6f);
+        EXPECT_NEAR(tables.SliceGrid[k], float(k) / 16.0f, 1e-6f);
         if (k == 0 || k == 16)
             continue;
-        const double late = double(tables->SliceStarts[k]) * 16.0 - k; // in beats
+        const double late = double(tables.SliceStarts[k]) * 16.0 - k; // in beats
         EXPECT_LT(std::abs(late), 0.04) << "slightly uneven";
         // Strokes a sixty-fourth of a beat or more away from the grid leave no attack on it.
         if (std::abs(late) >= 1.0 / 64) {
@@ -167,7 +166,7 @@ TEST_F(DemoLibraryTest, TheVariationReordersTeentaalsSlices) {
         int slice = -1;
         for (int k = 0; k < 16 && slice < 0; ++k) {
             const auto from =
-                int64_t(double(tables->SliceStarts[k]) * double(source->Frames() * 4)) / 4;
+                int64_t(double(tables.SliceStarts[k]) * double(source->Frames() * 4)) / 4;
             for (int64_t shift = -1; shift <= 1 && slice < 0; ++shift) {
                 if (start + shift < 0 || start + shift + 256 > played->Frames())
                     continue;
