@@ -147,6 +147,17 @@ struct ControlBridge::Site : ControlSite {
 
 ControlBridge::ControlBridge(void* control) : control_(control) {}
 
+void* ControlBridge::FrameworkInterface(const ClassId& iid) {
+    com::IID wanted;
+    static_assert(sizeof wanted == sizeof iid);
+    std::memcpy(&wanted, iid.data(), sizeof wanted);
+    void* object = nullptr;
+    if (wanted == com::IID_IUnknown ||
+        com::FAILED(Control(control_).QueryInterface(wanted, &object)))
+        return nullptr;
+    return object;
+}
+
 ControlBridge::~ControlBridge() {
     IControlObject& control = Control(control_);
     for (auto& [target, sink] : sinks_) {

@@ -91,6 +91,10 @@ public:
     void Disconnect(EventTarget* target);
     int32_t ReadyState() const;
     ClassId GetClassId() const;
+    // One of the framework's own interfaces of the control (IControlObject, the record's), for a
+    // host built from these sources that drives the control directly: the control itself with
+    // a reference added, outside the system's COM; null when it has no such interface.
+    void* FrameworkInterface(const ClassId& iid);
     std::vector<ClassId> PropertyPages() const;
 
 private:

@@ -62,6 +62,12 @@ GUID GuidOf(const ClassId& bytes) {
     return guid;
 }
 
+ClassId ClassIdOf(const GUID& guid) {
+    ClassId bytes;
+    std::memcpy(bytes.data(), &guid, sizeof guid);
+    return bytes;
+}
+
 // A VARIANT as a value of the seam, by reference or not; false for a type the control has none
 // of.
 bool ToValue(const VARIANT& given, Value& out) {
@@ -315,6 +321,8 @@ public:
             *object = static_cast<ISpecifyPropertyPages*>(this);
         else if (iid == IID_IObjectSafety)
             *object = static_cast<IObjectSafety*>(this);
+        else if ((*object = bridge_->FrameworkInterface(ClassIdOf(iid))) != nullptr)
+            return S_OK; // the control's own reference, added by its own QueryInterface
         else
             return E_NOINTERFACE;
         AddRef();
