@@ -147,17 +147,6 @@ struct ControlBridge::Site : ControlSite {
 
 ControlBridge::ControlBridge(void* control) : control_(control) {}
 
-void* ControlBridge::FrameworkInterface(const ClassId& iid) {
-    com::IID wanted;
-    static_assert(sizeof wanted == sizeof iid);
-    std::memcpy(&wanted, iid.data(), sizeof wanted);
-    void* object = nullptr;
-    if (wanted == com::IID_IUnknown ||
-        com::FAILED(Control(control_).QueryInterface(wanted, &object)))
-        return nullptr;
-    return object;
-}
-
 ControlBridge::~ControlBridge() {
     IControlObject& control = Control(control_);
     for (auto& [target, sink] : sinks_) {
@@ -319,6 +308,17 @@ int32_t ControlBridge::ReadyState() const {
 
 ClassId ControlBridge::GetClassId() const {
     return BytesOf(Control(control_).GetClassID());
+}
+
+void* ControlBridge::QueryControlInterface(const ClassId& iid) {
+    com::GUID guid;
+    std::memcpy(&guid, iid.data(), sizeof guid);
+    // The system's IUnknown is this object's own; the framework's IControlObject passes, for a
+    // host of these sources drives a control through it (orvex-host.exe does).
+    if (guid == com::IID_IUnknown)
+        return nullptr;
+    void* object = nullptr;
+    return com::SUCCEEDED(Control(control_).QueryInterface(guid, &object)) ? object : nullptr;
 }
 
 std::vector<ClassId> ControlBridge::PropertyPages() const {

@@ -91,11 +91,11 @@ public:
     void Disconnect(EventTarget* target);
     int32_t ReadyState() const;
     ClassId GetClassId() const;
-    // One of the framework's own interfaces of the control (IControlObject, the record's), for a
-    // host built from these sources that drives the control directly: the control itself with
-    // a reference added, outside the system's COM; null when it has no such interface.
-    void* FrameworkInterface(const ClassId& iid);
     std::vector<ClassId> PropertyPages() const;
+    // An interface the control itself answers beyond the system's (a host of the same sources
+    // asks for IControlObject and its view), with a reference added on the control; null when
+    // it has none.
+    void* QueryControlInterface(const ClassId& iid);
 
 private:
     struct Sink;

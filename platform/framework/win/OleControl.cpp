@@ -62,7 +62,7 @@ GUID GuidOf(const ClassId& bytes) {
     return guid;
 }
 
-ClassId ClassIdOf(const GUID& guid) {
+ClassId BytesOf(const GUID& guid) {
     ClassId bytes;
     std::memcpy(bytes.data(), &guid, sizeof guid);
     return bytes;
@@ -321,10 +321,11 @@ public:
             *object = static_cast<ISpecifyPropertyPages*>(this);
         else if (iid == IID_IObjectSafety)
             *object = static_cast<IObjectSafety*>(this);
-        else if ((*object = bridge_->FrameworkInterface(ClassIdOf(iid))) != nullptr)
-            return S_OK; // the control's own reference, added by its own QueryInterface
-        else
-            return E_NOINTERFACE;
+        if (*object == nullptr) {
+            // The control's own interface, counted on the control, which this object owns.
+            *object = bridge_->QueryControlInterface(BytesOf(iid));
+            return *object != nullptr ? S_OK : E_NOINTERFACE;
+        }
         AddRef();
         return S_OK;
     }

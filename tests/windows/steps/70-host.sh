@@ -63,6 +63,17 @@ same_pixels "practice.ors snapshots the Linux cycle pixel for pixel" \
 same_pixels "cycle-snapshot.ors snapshots the Linux cycle pixel for pixel" \
   "$hosts/lin/docs/cycle-400x40.png" "$hosts/win/docs/cycle-400x40.png" 330x40+0+0
 
+# A render of a demo sound: the same lines, WAV and picture.
+render_args=(render demo/teentaal.wav --seconds 5 --speed 0.8 --out build/render.wav --png build/render.png)
+side render lin "$linux_host" "${render_args[@]}"
+side render win wine "$host_exe" "${render_args[@]}"
+expect "orvex-host.exe render prints what Linux prints" \
+  "$(grep -v 'is not registered' "$hosts/lin/render.out")" "$(cat "$hosts/win/render.out")"
+same_bytes "orvex-host.exe render writes the Linux WAV byte for byte" \
+  "$hosts/lin/build/render.wav" "$hosts/win/build/render.wav"
+same_pixels "orvex-host.exe render draws the Linux picture pixel for pixel" \
+  "$hosts/lin/build/render.png" "$hosts/win/build/render.png"
+
 # Not registered: the module beside the program, as the Linux host does it.
 wine regsvr32 /s /u "$(winpath "$ocx")"
 rm -f "$hosts/win/build/demo-practice.wav"
@@ -74,17 +85,6 @@ expect "unregistered, orvex-host.exe run practice.ors prints what Linux prints" 
   "$(tail -n +2 "$hosts/lin/practice.out")" "$(tail -n +2 "$hosts/win/practice-beside.out")"
 same_bytes "unregistered, practice.ors records the Linux recording byte for byte" \
   "$hosts/lin/build/demo-practice.wav" "$hosts/win/build/demo-practice.wav"
-
-# A render of a demo sound: the same lines, WAV and picture.
-render_args=(render demo/teentaal.wav --seconds 5 --speed 0.8 --out build/render.wav --png build/render.png)
-side render lin "$linux_host" "${render_args[@]}"
-side render win wine "$host_exe" "${render_args[@]}"
-expect "orvex-host.exe render prints what Linux prints" \
-  "$(cat "$hosts/lin/render.out")" "$(cat "$hosts/win/render.out")"
-same_bytes "orvex-host.exe render writes the Linux WAV byte for byte" \
-  "$hosts/lin/build/render.wav" "$hosts/win/build/render.wav"
-same_pixels "orvex-host.exe render draws the Linux picture pixel for pixel" \
-  "$hosts/lin/build/render.png" "$hosts/win/build/render.png"
 
 # The verbs Windows does not have say so.
 side play win wine "$host_exe" play demo/teentaal.wav
