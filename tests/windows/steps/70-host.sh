@@ -74,6 +74,50 @@ same_bytes "orvex-host.exe render writes the Linux WAV byte for byte" \
 same_pixels "orvex-host.exe render draws the Linux picture pixel for pixel" \
   "$hosts/lin/build/render.png" "$hosts/win/build/render.png"
 
+# An MP3 with its beat map: the system's codec decodes it, within its stated difference of
+# libmpg123 (2 steps, no offset: the encoder's frame, delay and padding are cut as libmpg123 cuts
+# them), so the beats fall where on Linux and the recording holds Linux's within 2 steps.
+cat > "$hosts/mp3.ors" <<'SCRIPT'
+create 400 40
+call initBass
+set bTalaTimer true
+set propSpeed 0.8
+call SetURL "demo/keherwa.mp3" true false
+record build/keherwa.wav
+call Play
+wait 4000
+call Stop
+SCRIPT
+cp "$hosts/mp3.ors" "$hosts/lin/"
+cp "$hosts/mp3.ors" "$hosts/win/"
+side mp3 lin "$linux_host" run mp3.ors
+side mp3 win wine "$host_exe" run mp3.ors
+expect "orvex-host.exe run of an MP3 prints what Linux prints" \
+  "$(grep -v 'is not registered' "$hosts/lin/mp3.out")" "$(cat "$hosts/win/mp3.out")"
+if result="$("$wav_alignment" "$hosts/lin/build/keherwa.wav" "$hosts/win/build/keherwa.wav" 2)" &&
+   [[ "$result" == "offset 0 frames,"* ]]; then
+  pass "an MP3's recording holds the Linux recording within 2 steps, from the start: $result"
+else
+  fail "an MP3's recording holds the Linux recording within 2 steps, from the start" "$result"
+fi
+
+# Run again where its recordings are: each is replaced (an existing output is not taken for the
+# sound being read, as the C runtime's file identity would have it), and a recording onto the
+# sound a control reads is refused as on Linux.
+side again win wine "$host_exe" run mp3.ors
+expect "orvex-host.exe run again over its own recording" \
+  "$(cat "$hosts/win/mp3.out")" "$(cat "$hosts/win/again.out")"
+for s in lin win; do
+  cp "$demo_library/teentaal.wav" "$hosts/$s/build/own.wav"
+  cp "$demo_library/teentaal.xpp" "$hosts/$s/build/own.xpp"
+  printf 'create 400 40\ncall initBass\ncall SetURL "build/own.wav" true false\nrecord build/own.wav\n' > "$hosts/$s/onto.ors"
+done
+side onto lin "$linux_host" run onto.ors
+side onto win wine "$host_exe" run onto.ors
+expect "orvex-host.exe refuses to record onto the sound it reads, as Linux does" \
+  "$(grep -v 'is not registered' "$hosts/lin/onto.out")" "$(cat "$hosts/win/onto.out")"
+same_bytes "the refused recording leaves the sound as it was" "$demo_library/teentaal.wav" "$hosts/win/build/own.wav"
+
 # Not registered: the module beside the program, as the Linux host does it.
 wine regsvr32 /s /u "$(winpath "$ocx")"
 rm -f "$hosts/win/build/demo-practice.wav"
