@@ -130,6 +130,16 @@ expect "unregistered, orvex-host.exe run practice.ors prints what Linux prints" 
 same_bytes "unregistered, practice.ors records the Linux recording byte for byte" \
   "$hosts/lin/build/demo-practice.wav" "$hosts/win/build/demo-practice.wav"
 
+# `register` and `unregister` do what regsvr32 does.
+side register win wine "$host_exe" register "$(winpath "$ocx")"
+expect "orvex-host.exe register" "$(printf 'DllRegisterServer: S_OK (0x00000000)\nexit 0')" \
+  "$(cat "$hosts/win/register.out")"
+expect "orvex-host.exe register enters the ProgID" "$clsid" "$(regvalue 'HKCR\ORVEX.OrvexCtrl.1\CLSID' '')"
+side unregister win wine "$host_exe" unregister "$(winpath "$ocx")"
+expect "orvex-host.exe unregister" "$(printf 'DllUnregisterServer: S_OK (0x00000000)\nexit 0')" \
+  "$(cat "$hosts/win/unregister.out")"
+expect "orvex-host.exe unregister removes the ProgID" "" "$(regvalue 'HKCR\ORVEX.OrvexCtrl.1\CLSID' '')"
+
 # The verbs Windows does not have say so.
 side play win wine "$host_exe" play demo/teentaal.wav
 expect "orvex-host.exe play says it is not available" \
