@@ -12,7 +12,6 @@
 #include <oleauto.h>
 #undef LoadTypeLib
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -144,34 +143,13 @@ void ReadCoClass(::ITypeInfo* info, const TYPEATTR& attributes, TypeLibType& typ
     }
 }
 
-class LoadedLibrary final : public ITypeLib {
+class LoadedLibrary final : public SingleInterfaceObject<ITypeLib, IID_ITypeLib> {
 public:
     explicit LoadedLibrary(TypeLibrary library) : library_(std::move(library)) {}
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_ITypeLib))
-            return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<ITypeLib*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     const TypeLibrary& Library() const override { return library_; }
 
 private:
-    ~LoadedLibrary() = default;
-
     TypeLibrary library_;
-    std::atomic<ULONG> references_{1};
 };
 
 } // namespace

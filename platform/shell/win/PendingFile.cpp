@@ -6,6 +6,7 @@
 #include "platform/shell/PendingFile.h"
 
 #include "platform/shell/Temporaries.h"
+#include "platform/shell/win/SystemError.h"
 
 #include <windows.h>
 
@@ -21,24 +22,6 @@ constexpr std::string_view kTemporaryInfix = ".tmp";
 
 std::string TemporaryOf(const std::string& target) {
     return target + std::string(kTemporaryInfix) + std::to_string(GetCurrentProcessId());
-}
-
-int ErrnoOf(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND:
-        return ENOENT;
-    case ERROR_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
 }
 
 } // namespace
@@ -88,18 +71,9 @@ int PendingFile::PutInPlace(bool sync, bool keepExisting) {
         return errno;
     const DWORD how = MOVEFILE_WRITE_THROUGH | (keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING);
     if (!MoveFileExA(temporary_.c_str(), target_.c_str(), how))
-        return ErrnoOf(GetLastError());
+        return shell::ErrnoOfSystemError(GetLastError());
     temporary_.clear();
     return 0;
-}
-
-int WriteWholeFile(const std::string& path, const void* bytes, size_t count) {
-    PendingFile file;
-    if (const int error = file.Open(path); error != 0)
-        return error;
-    if (!WriteAll(file.Descriptor(), bytes, count))
-        return errno != 0 ? errno : EIO;
-    return file.Commit();
 }
 
 void PendingFile::Discard() {
