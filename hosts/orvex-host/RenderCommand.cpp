@@ -139,8 +139,9 @@ public:
     int Run();
 
 private:
-    bool CreateControls();
+    bool CreateControl();
     bool Load();
+    std::string LoadDrone();
     bool OutputsSpareInputs();
     void Play();
     void AdvanceTo(uint64_t ms);
@@ -181,14 +182,12 @@ private:
     bool progressShown_ = false;
 };
 
-// The tabla's control, and with --tanpura the drone's, from the module as any host makes them.
-bool Session::CreateControls() {
+// The tabla's control, from the module as any host makes it.
+bool Session::CreateControl() {
     std::string error;
     control_ = source_.CreateControl(error);
     if (control_ && (view_ = HostViewOf(*control_.Get())) == nullptr)
         error = std::string(kControlProgId) + " shows no record to render with";
-    if (view_ != nullptr && !options_.practice.tanpura.empty())
-        droneControl_ = source_.CreateControl(error);
     if (error.empty())
         return true;
     err_ << "orvex-host render: " << error << "\n";
@@ -196,7 +195,7 @@ bool Session::CreateControls() {
 }
 
 int Session::Run() {
-    if (!CreateControls())
+    if (!CreateControl())
         return kFailed;
     framework::IControlObject& control = *control_.Get();
     window_.Create();
@@ -303,13 +302,9 @@ bool Session::Load() {
             return false;
     }
     cycleStarts_ = CycleStarts(*view_);
-    if (droneControl_) {
-        droneControl_->SetSite(&window_);
-        droneControl_->InitNew();
-        drone_.emplace(*droneControl_.Get());
-        const std::string error =
-            drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
-                         practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+    if (!practice.tanpura.empty()) {
+        // The drone is an aid: the tabla plays on without it.
+        const std::string error = LoadDrone();
         if (!error.empty())
             err_ << "orvex-host render: tanpura: " << error << "\n";
     }
@@ -319,6 +314,21 @@ bool Session::Load() {
     startTempo_ = TempoOfSpeed(startSpeed_);
     tempo_ = startTempo_;
     return true;
+}
+
+// The drone's own control, made after the tabla's load as the window's host makes it; empty, or
+// what went wrong.
+std::string Session::LoadDrone() {
+    const PracticeOptions& practice = options_.practice;
+    std::string error;
+    droneControl_ = source_.CreateControl(error);
+    if (!droneControl_)
+        return error;
+    droneControl_->SetSite(&window_);
+    droneControl_->InitNew();
+    drone_.emplace(*droneControl_.Get());
+    return drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
+                        practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
 }
 
 // An output onto a file the render reads would replace the recording with the render.
