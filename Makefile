@@ -48,7 +48,8 @@ web: configure
 	  -DORVEX_DEMO_LIBRARY=$(abspath $(BUILD))/demo -DORVEX_WASM_MPG123=$(abspath build/wasm-mpg123)
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
-# The Windows programs in build/windows/: orvex.ocx and soundexpand.exe.
+# The Windows programs in build/windows/: orvex.ocx, orvex-host.exe, soundexpand.exe and the
+# engine they share, orvex_audio.dll.
 windows: deps-windows
 	cmake --preset windows -DORVEX_WERROR=$(if $(CI),ON,OFF)
 	cmake --build --preset windows -j $(JOBS)

@@ -1,8 +1,9 @@
 # The Windows build (configure preset "windows", cmake/mingw-w64-x86_64.cmake): the control's own
 # folders compiled unchanged over the Windows backends of the platform layers (platform/*/win),
-# into build/windows/: orvex.ocx and soundexpand.exe (orvex-host is not built for Windows yet),
-# each with the C and C++ runtimes linked in, so that nothing but the system's own libraries is
-# needed to run them; the test programs that tests/windows runs under Wine in tests/.
+# into build/windows/: orvex.ocx, the engine it shares with the programs (orvex_audio.dll),
+# soundexpand.exe and orvex-host.exe (the runner and the renderer), each with the C and C++
+# runtimes linked in, so that nothing but the system's own libraries and the engine is needed to
+# run them; the test programs that tests/windows runs under Wine in tests/.
 set(ORVEX_WINDOWS_OUT ${PROJECT_SOURCE_DIR}/build/windows CACHE PATH
     "Where make windows puts the programs")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINDOWS_OUT})
@@ -22,7 +23,7 @@ set(binmode /usr/x86_64-w64-mingw32/lib/binmode.o)
 # The platform layers over the Windows backends (each folder's CMakeLists.txt chooses them),
 # and the control's own folders, unchanged.
 foreach(folder platform/shell platform/audio expand tools/soundexpand platform/gfx platform/com
-               platform/framework beatmaps control playback display)
+               platform/framework beatmaps control playback display hosts/orvex-host)
   add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${folder})
 endforeach()
 target_sources(orvex_control PRIVATE ${PROJECT_SOURCE_DIR}/control/OrvexInterfaces.cpp)

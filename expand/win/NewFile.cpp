@@ -4,6 +4,7 @@
 #include "expand/NewFile.h"
 
 #include "platform/shell/Temporaries.h"
+#include "platform/shell/win/SystemError.h"
 
 #include <windows.h>
 
@@ -13,26 +14,6 @@
 #include <sys/stat.h>
 
 namespace expand {
-namespace {
-
-int ErrnoOf(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND:
-        return ENOENT;
-    case ERROR_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
-}
-
-} // namespace
 
 NewFile::~NewFile() {
     Discard();
@@ -63,7 +44,7 @@ int NewFile::Publish() {
     bool moved = false;
     if (error == 0) {
         moved = MoveFileExA(temporary_.c_str(), destination_.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-        error = moved ? 0 : ErrnoOf(GetLastError());
+        error = moved ? 0 : shell::ErrnoOfSystemError(GetLastError());
     }
     if (!moved)
         DeleteFileA(temporary_.c_str());

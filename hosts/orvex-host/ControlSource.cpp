@@ -13,7 +13,8 @@
 namespace host {
 
 namespace {
-constexpr const char* kModuleFileName = "orvex.so";
+// The build names the module file (orvex.so, orvex.ocx).
+constexpr const char* kModuleFileName = ORVEX_CONTROL_MODULE_FILE;
 // Where an installed program finds the module, from the folder it runs from.
 constexpr const char* kInstalledModuleFolder = "../lib/orvex/";
 
@@ -52,14 +53,12 @@ std::string ModuleBesideProgram() {
 }
 
 std::string ModuleBesideProgram(const char* fileName) {
-    std::string program = shell::ModuleFileName();
-    const auto slash = program.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1);
-    const std::string beside = folder + fileName;
-    const std::string installed = std::filesystem::path(folder + kInstalledModuleFolder + fileName)
-                                      .lexically_normal()
-                                      .string();
+    // The platform's separators: the program's path names its folder in them.
+    const std::filesystem::path folder =
+        std::filesystem::path(shell::ModuleFileName()).parent_path();
+    const std::string beside = (folder / fileName).string();
+    const std::string installed =
+        (folder / kInstalledModuleFolder / fileName).lexically_normal().string();
     return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                      : beside;
 }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <sys/stat.h>
 
 namespace host {
 
@@ -20,15 +19,16 @@ std::string PlaceOf(const std::string& path) {
 } // namespace
 
 std::string InputAt(const std::string& output, const std::vector<std::string>& inputs) {
-    struct stat written {};
-    const bool exists = ::stat(output.c_str(), &written) == 0;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(output, error);
     const std::string place = PlaceOf(output);
     for (const std::string& input : inputs) {
         if (input.empty())
             continue;
-        struct stat read {};
-        if (exists && ::stat(input.c_str(), &read) == 0) {
-            if (read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+        // Two files that exist are one when the system says so (the same device and inode, the
+        // same volume and file index): the C runtime's stat on Windows gives no inode.
+        if (exists && std::filesystem::exists(input, error)) {
+            if (std::filesystem::equivalent(input, output, error))
                 return input;
         } else if (PlaceOf(input) == place) {
             return input;

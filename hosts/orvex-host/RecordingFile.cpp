@@ -1,7 +1,10 @@
 #include "hosts/orvex-host/RecordingFile.h"
 
+#include "hosts/orvex-host/RecordingFormat.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -12,11 +15,6 @@ namespace {
 // 65,536 stereo frames: a write a second and a half of sound, where a step of virtual time
 // mixes 2 ms.
 constexpr size_t kBlockBytes = size_t(65536) * 2 * sizeof(int16_t);
-constexpr int kChannels = 2;
-
-RecordingFile& Of(void* self) {
-    return *static_cast<RecordingFile*>(self);
-}
 
 // Worded as libsndfile words the errors of its own open, which this one replaces.
 std::string OpenError(int error) {
@@ -27,12 +25,11 @@ std::string OpenError(int error) {
 
 } // namespace
 
-RecordingFile::~RecordingFile() {
-    if (sound_ != nullptr)
-        sf_close(sound_);
-}
+RecordingFile::RecordingFile() = default;
 
-bool RecordingFile::Open(const std::string& path, int rate, std::string& error) {
+RecordingFile::~RecordingFile() = default;
+
+bool RecordingFile::Open(const std::string& path, int rate, std::string& error, int channels) {
     path_ = path;
     if (const int failure = file_.Open(path); failure != 0) {
         error = "cannot record to " + path + ": " + OpenError(failure);
@@ -41,15 +38,10 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error) 
     // As a rewrite in place would, where that is allowed.
     file_.TakeOwnerAndMode();
     block_.resize(kBlockBytes);
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = kChannels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SF_VIRTUAL_IO io{&RecordingFile::Length, &RecordingFile::Seek, &RecordingFile::Read,
-                     &RecordingFile::Append, &RecordingFile::Tell};
-    sound_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
-    if (sound_ == nullptr) {
-        error = "cannot record to " + path + ": " + sf_strerror(nullptr);
+    std::string why;
+    format_ = StartRecordingFormat(*this, rate, channels, why);
+    if (format_ == nullptr) {
+        error = "cannot record to " + path + ": " + why;
         file_.Discard();
         return false;
     }
@@ -57,17 +49,17 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error) 
 }
 
 void RecordingFile::Write(const int16_t* frames, size_t count) {
-    if (sound_ != nullptr && error_ == 0)
-        sf_writef_short(sound_, frames, sf_count_t(count));
+    if (format_ != nullptr && error_ == 0)
+        format_->Write(frames, count);
 }
 
 bool RecordingFile::Finish(std::string& error) {
-    if (sound_ != nullptr) {
-        // The close writes the header's lengths at the start; a header it could not write is
+    if (format_ != nullptr) {
+        // The format writes the header's lengths at the start; a header it could not write is
         // a failed recording too.
-        if (sf_close(sound_) != 0 && error_ == 0)
+        if (!format_->Finish() && error_ == 0)
             error_ = EIO;
-        sound_ = nullptr;
+        format_.reset();
     }
     Flush();
     const int failure = error_ != 0 ? error_ : file_.Commit();
@@ -91,54 +83,49 @@ void RecordingFile::Flush() {
         else
             done += size_t(n);
     }
-    blockAt_ += sf_count_t(used_);
+    blockAt_ += int64_t(used_);
     used_ = 0;
 }
 
-sf_count_t RecordingFile::Length(void* self) {
-    RecordingFile& file = Of(self);
-    return std::max(file.length_, file.blockAt_ + sf_count_t(file.used_));
+int64_t RecordingFile::Length() const {
+    return std::max(length_, blockAt_ + int64_t(used_));
 }
 
-sf_count_t RecordingFile::Seek(sf_count_t offset, int whence, void* self) {
-    RecordingFile& file = Of(self);
-    const sf_count_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? Tell(self) : Length(self);
-    file.Flush();
-    file.blockAt_ = std::max<sf_count_t>(0, from + offset);
-    return file.blockAt_;
+int64_t RecordingFile::Seek(int64_t offset, int whence) {
+    const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? Tell() : Length();
+    Flush();
+    blockAt_ = std::max<int64_t>(0, from + offset);
+    return blockAt_;
 }
 
-sf_count_t RecordingFile::Read(void* bytes, sf_count_t count, void* self) {
-    RecordingFile& file = Of(self);
-    file.Flush();
-    const ssize_t n = ::pread(file.file_.Descriptor(), bytes, size_t(count), off_t(file.blockAt_));
+int64_t RecordingFile::Read(void* bytes, int64_t count) {
+    Flush();
+    const ssize_t n = ::pread(file_.Descriptor(), bytes, size_t(count), off_t(blockAt_));
     if (n <= 0)
         return 0;
-    file.blockAt_ += n;
+    blockAt_ += n;
     return n;
 }
 
-sf_count_t RecordingFile::Append(const void* bytes, sf_count_t count, void* self) {
-    RecordingFile& file = Of(self);
+int64_t RecordingFile::Append(const void* bytes, int64_t count) {
     const char* from = static_cast<const char*>(bytes);
-    sf_count_t left = count;
+    int64_t left = count;
     while (left > 0) {
-        const size_t take = std::min(size_t(left), file.block_.size() - file.used_);
-        std::memcpy(file.block_.data() + file.used_, from, take);
-        file.used_ += take;
+        const size_t take = std::min(size_t(left), block_.size() - used_);
+        std::memcpy(block_.data() + used_, from, take);
+        used_ += take;
         from += take;
-        left -= sf_count_t(take);
-        file.length_ = std::max(file.length_, file.blockAt_ + sf_count_t(file.used_));
-        if (file.used_ == file.block_.size())
-            file.Flush();
+        left -= int64_t(take);
+        length_ = std::max(length_, blockAt_ + int64_t(used_));
+        if (used_ == block_.size())
+            Flush();
     }
     // Every byte is taken; a failed write is kept and told at the end.
     return count;
 }
 
-sf_count_t RecordingFile::Tell(void* self) {
-    RecordingFile& file = Of(self);
-    return file.blockAt_ + sf_count_t(file.used_);
+int64_t RecordingFile::Tell() const {
+    return blockAt_ + int64_t(used_);
 }
 
 } // namespace host

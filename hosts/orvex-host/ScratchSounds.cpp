@@ -1,20 +1,18 @@
 #include "hosts/orvex-host/ScratchSounds.h"
 
-#include <sndfile.h>
+#include "hosts/orvex-host/RecordingFile.h"
+#include "platform/shell/Temporaries.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace host {
 
-ScratchSounds::ScratchSounds() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvex-host-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr)
-        folder_ = pattern;
-}
+namespace {
+constexpr const char* kFolderPrefix = "orvex-host-";
+} // namespace
+
+ScratchSounds::ScratchSounds() : folder_(shell::MakeScratchFolder(kFolderPrefix)) {}
 
 ScratchSounds::~ScratchSounds() {
     std::error_code ignored;
@@ -26,25 +24,15 @@ HSTREAM ScratchSounds::Open(const std::vector<int16_t>& samples, int channels, u
     if (channels <= 0 || samples.empty())
         return 0;
     // Made with the first sound, so that a session without any leaves no trace.
-    if (folder_.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvex-host-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return 0;
-        folder_ = pattern;
-    }
-    const std::string path = folder_ + "/sound" + std::to_string(files_++) + ".wav";
-    SF_INFO info{};
-    info.samplerate = int(rate);
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
+    if (folder_.empty() && (folder_ = shell::MakeScratchFolder(kFolderPrefix)).empty())
         return 0;
-    const sf_count_t frames = sf_count_t(samples.size()) / channels;
-    const bool written = sf_writef_short(file, samples.data(), frames) == frames;
-    sf_close(file);
+    const std::string path = folder_ + "/sound" + std::to_string(files_++) + ".wav";
+    RecordingFile file;
+    std::string error;
+    if (!file.Open(path, int(rate), error, channels))
+        return 0;
+    file.Write(samples.data(), samples.size() / size_t(channels));
+    const bool written = file.Finish(error);
     const HSTREAM stream = written ? BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0) : 0;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -168,15 +168,6 @@ int PendingFile::PutInPlace(bool sync, bool keepExisting) {
     return 0;
 }
 
-int WriteWholeFile(const std::string& path, const void* bytes, size_t count) {
-    PendingFile file;
-    if (const int error = file.Open(path); error != 0)
-        return error;
-    if (!WriteAll(file.Descriptor(), bytes, count))
-        return errno != 0 ? errno : EIO;
-    return file.Commit();
-}
-
 void PendingFile::Discard() {
     file_.Close();
     if (!temporary_.empty())

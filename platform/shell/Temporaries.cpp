@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -75,6 +76,13 @@ void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
 void RemoveStaleTemporariesIn(const std::string& folder, std::string_view ending,
                               std::string_view infix) {
     RemoveStale(folder, {}, ending, infix);
+}
+
+std::string MakeScratchFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
 } // namespace shell

@@ -21,4 +21,8 @@ void RemoveStaleTemporaries(const std::string& target, std::string_view infix);
 void RemoveStaleTemporariesIn(const std::string& folder, std::string_view ending,
                               std::string_view infix);
 
+// A new, empty folder of this user's temporary files, named from `prefix` and made unique; ""
+// when none can be made. Its owner removes it.
+std::string MakeScratchFolder(const std::string& prefix);
+
 } // namespace shell

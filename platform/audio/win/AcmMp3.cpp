@@ -21,9 +21,21 @@ constexpr DWORD kInputBlock = 1 << 16;
 struct MpegFrame {
     uint32_t rate = 0;
     uint32_t channels = 0;
-    uint32_t bitrate = 0; // bits per second
-    uint32_t bytes = 0;   // the whole frame
+    uint32_t bitrate = 0;  // bits per second
+    uint32_t bytes = 0;    // the whole frame
+    uint32_t samples = 0;  // a channel's samples in one frame
+    uint32_t sideInfo = 0; // bytes of side information after the header
 };
+
+// What an encoder's Xing or Info frame records for gapless playback: the samples it put before
+// the sound (its delay) and after it (its padding).
+struct Gapless {
+    uint32_t delay = 0;
+    uint32_t padding = 0;
+};
+
+// The decoder's own delay, which gapless players remove with the encoder's.
+constexpr uint32_t kDecoderDelay = 529;
 
 // Layer 3 only: the ACM codec decodes nothing else.
 bool ReadFrameHeader(const uint8_t* p, MpegFrame& frame) {
@@ -44,9 +56,30 @@ bool ReadFrameHeader(const uint8_t* p, MpegFrame& frame) {
     frame.bitrate = 1000u * (mpeg1 ? kMpeg1Rates : kMpeg2Rates)[bitrateIndex];
     frame.rate = kSampleRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     frame.channels = (p[3] >> 6) == 3 ? 1 : 2;
-    const uint32_t samples = mpeg1 ? 1152 : 576;
-    frame.bytes = samples / 8 * frame.bitrate / frame.rate + ((p[2] >> 1) & 1);
+    frame.samples = mpeg1 ? 1152 : 576;
+    frame.bytes = frame.samples / 8 * frame.bitrate / frame.rate + ((p[2] >> 1) & 1);
+    frame.sideInfo = mpeg1 ? (frame.channels == 1 ? 17 : 32) : (frame.channels == 1 ? 9 : 17);
     return true;
+}
+
+// The first frame as an encoder's Xing or Info frame with its LAME extension: the delay and
+// padding it gives, read past the fields its flags say are there. Nothing for a frame of sound.
+std::optional<Gapless> ReadGapless(const uint8_t* frame, size_t available,
+                                   const MpegFrame& header) {
+    size_t at = 4 + header.sideInfo;
+    if (header.bytes > available || at + 8 > header.bytes ||
+        (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0))
+        return std::nullopt;
+    const uint8_t flags = frame[at + 7];
+    at += 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
+          ((flags & 8) ? 4 : 0);
+    // The extension: nine bytes of encoder name, then the fields; delay and padding are twelve
+    // bits each, 21 bytes in.
+    if (at + 24 > header.bytes)
+        return std::nullopt;
+    const uint8_t* field = frame + at + 21;
+    return Gapless{uint32_t(field[0]) << 4 | field[1] >> 4,
+                   uint32_t(field[1] & 0x0F) << 8 | field[2]};
 }
 
 // Where the first frame starts: after an ID3v2 tag, at a header the next one follows.
@@ -150,6 +183,23 @@ AcmResult DecodeMp3WithAcm(const std::vector<uint8_t>& bytes, AcmSound& sound) {
     sound.channels = first.channels;
     if (!ConvertWithAcm(bytes.data() + *start, bytes.size() - *start, first, sound.samples))
         return AcmResult::Failed;
+    // The codec knows no gapless playback: it gives the encoder's frame as one of silence and
+    // keeps both delays and the padding. What a gapless decoder gives is cut out of it, so that
+    // a beat map's positions mark the same sound on every platform.
+    if (const auto gapless = ReadGapless(bytes.data() + *start, bytes.size() - *start, first)) {
+        const size_t frames = sound.samples.size() / first.channels;
+        const size_t begin = first.samples + gapless->delay + kDecoderDelay;
+        const size_t sounded = (frames - std::min<size_t>(frames, first.samples));
+        const size_t end =
+            std::min(frames, first.samples + sounded - std::min<size_t>(sounded, gapless->padding) +
+                                 kDecoderDelay);
+        if (begin < end) {
+            sound.samples.erase(sound.samples.begin() + ptrdiff_t(end * first.channels),
+                                sound.samples.end());
+            sound.samples.erase(sound.samples.begin(),
+                                sound.samples.begin() + ptrdiff_t(begin * first.channels));
+        }
+    }
     return AcmResult::Decoded;
 }
 

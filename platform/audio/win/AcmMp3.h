@@ -1,7 +1,9 @@
 #pragma once
 
 // MPEG layer 3 through the system's ACM codec: the frames from the first one on (after an
-// ID3v2 tag) run through one ACM stream into 16-bit PCM at the frames' rate and channel count.
+// ID3v2 tag) run through one ACM stream into 16-bit PCM at the frames' rate and channel count;
+// what an encoder's Info frame says was added around the sound is then cut, as a gapless
+// decoder cuts it.
 
 #include <cstdint>
 #include <optional>

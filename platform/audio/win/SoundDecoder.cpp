@@ -4,10 +4,13 @@
 //
 // How the ACM's output differs from libmpg123's, which the Linux build uses: the ACM knows no
 // gapless playback, so an encoder's Info (Xing/LAME) frame decodes as one frame of silence
-// and neither the encoder's delay nor its padding is removed: the sound comes out later and
-// longer by those frames. Under Wine (whose codec is itself a libmpg123 underneath, in another
-// build and rounding) the samples that line up differ from libmpg123's by at most 2 steps, in
-// about 39 % of the samples.
+// and neither the encoder's delay nor its padding is removed. AcmMp3.cpp cuts those out as
+// libmpg123 does (the frame, the encoder's delay and the decoder's 529 samples at the start, the
+// padding less those 529 at the end), so the sound starts and ends on the same sample and a beat
+// map marks the same strokes; a file without that frame is kept whole, as libmpg123 keeps it.
+// Under Wine (whose codec is itself a libmpg123 underneath, in another build and rounding) the
+// samples then differ from libmpg123's by at most 2 steps, in about 39 % of the samples. A
+// codec whose own delay is not 529 samples would leave the sound that much early or late.
 #include "platform/audio/SoundDecoder.h"
 #include "platform/audio/PcmWavDecoder.h"
 #include "platform/audio/bass.h"

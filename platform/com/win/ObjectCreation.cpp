@@ -75,6 +75,16 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
+// A host that never entered an apartment (a console program) gets one for its thread the
+// first time it needs the system's COM, as a host of controls must; a thread that has one
+// keeps it as it is.
+template <class Call> HRESULT InApartment(Call call) {
+    HRESULT hr = call();
+    if (hr == CO_E_NOTINITIALIZED && SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        hr = call();
+    return hr;
+}
+
 } // namespace
 
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid,
@@ -95,8 +105,10 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, con
     const ::GUID systemClass = SystemGuid(clsid);
     const ::GUID systemInterface = SystemGuid(iid);
     // This layer's interfaces have the system's layout: what the system hands out is used as is.
-    return ::CoCreateInstance(systemClass, reinterpret_cast<::IUnknown*>(outer), context,
-                              systemInterface, object);
+    return InApartment([&] {
+        return ::CoCreateInstance(systemClass, reinterpret_cast<::IUnknown*>(outer), context,
+                                  systemInterface, object);
+    });
 }
 
 HRESULT CLSIDFromProgID(const std::string& progId, CLSID* clsid) {
@@ -104,7 +116,8 @@ HRESULT CLSIDFromProgID(const std::string& progId, CLSID* clsid) {
         return E_POINTER;
     const std::u16string wide = WideFromNarrow(progId);
     ::CLSID found;
-    const HRESULT hr = ::CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(wide.c_str()), &found);
+    const HRESULT hr = InApartment(
+        [&] { return ::CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(wide.c_str()), &found); });
     if (SUCCEEDED(hr)) {
         clsid->Data1 = found.Data1;
         clsid->Data2 = found.Data2;

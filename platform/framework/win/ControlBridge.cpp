@@ -313,8 +313,9 @@ ClassId ControlBridge::GetClassId() const {
 void* ControlBridge::QueryControlInterface(const ClassId& iid) {
     com::GUID guid;
     std::memcpy(&guid, iid.data(), sizeof guid);
-    // The framework's own interfaces stay behind the system's; only the control's pass.
-    if (guid == com::IID_IUnknown || guid == IID_IControlObject)
+    // The system's IUnknown is this object's own; the framework's IControlObject passes, for a
+    // host of these sources drives a control through it (orvex-host.exe does).
+    if (guid == com::IID_IUnknown)
         return nullptr;
     void* object = nullptr;
     return com::SUCCEEDED(Control(control_).QueryInterface(guid, &object)) ? object : nullptr;

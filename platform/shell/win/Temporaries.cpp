@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 
@@ -94,6 +95,26 @@ void RemoveStaleTemporariesIn(const std::string& folder, std::string_view ending
     // The system matches names without regard to case, as the file system does.
     RemoveStale(folder, "*" + std::string(infix) + "*", infix,
                 [ending](std::string_view base) { return EndsWithNoCase(base, ending); });
+}
+
+std::string MakeScratchFolder(const std::string& prefix) {
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    // The process id and a count make the name; one taken (by an earlier process of this id)
+    // is passed over.
+    static std::atomic<unsigned> next{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = std::string(folder, length) + prefix +
+                                 std::to_string(GetCurrentProcessId()) + "-" +
+                                 std::to_string(next++);
+        if (CreateDirectoryA(path.c_str(), nullptr))
+            return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return {};
+    }
+    return {};
 }
 
 } // namespace shell

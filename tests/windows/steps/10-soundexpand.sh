@@ -1,7 +1,7 @@
 # soundexpand.exe against the Linux tool on the same folders: the same messages with the
 # platform's line ends and its own error codes, the exit statuses by the same rules, and WAVs
-# that hold the Linux tool's samples within the ACM codec's stated difference (2 steps, after
-# its lead-in of silence).
+# that hold the Linux tool's samples within the ACM codec's stated difference (2 steps, from
+# the same first sample: what the encoder added around the sound is cut as libmpg123 cuts it).
 tool="$windows_out/soundexpand.exe"
 snd="$work/snd"
 mkdir -p "$snd/src" "$snd/empty"
@@ -61,8 +61,10 @@ expect "soundexpand with 3 jobs: exit status" "$lin_rc" "$win_rc"
 run_both -x src
 for name in Stereo mono; do
   if [ -f "$snd/win/src/$name.wav" ]; then
-    if result="$("$wav_alignment" "$snd/lin/src/$name.wav" "$snd/win/src/$name.wav" 2)"; then
-      pass "soundexpand $name.wav holds the Linux samples within 2 steps: $result"
+    if result="$("$wav_alignment" "$snd/lin/src/$name.wav" "$snd/win/src/$name.wav" 2)" &&
+       [[ "$result" == "offset 0 frames,"* ]] &&
+       [ "$(stat -c %s "$snd/lin/src/$name.wav")" == "$(stat -c %s "$snd/win/src/$name.wav")" ]; then
+      pass "soundexpand $name.wav holds the Linux samples within 2 steps, no more, no fewer: $result"
     else
       fail "soundexpand $name.wav against the Linux tool's" "$result"
     fi
