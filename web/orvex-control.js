@@ -557,14 +557,15 @@
       outputChannelCount: [2],
       processorOptions: { wasm: page.wasm, snapshot, solo, length },
     });
-    let timing = null;
-    let copied, failed;
+    let copied, failed, timed;
     const restored = new Promise((resolve, reject) => ((copied = resolve), (failed = reject)));
+    // The worklet's own timing, which it sends as its last quantum is made.
+    const timing = new Promise((resolve) => (timed = resolve));
     node.port.onmessage = (e) => {
       if (e.data.op === "log") console.log("orvex (render):", e.data.text);
       if (e.data.op === "failed") failed(new Error(e.data.text));
       if (e.data.op === "restored") copied();
-      if (e.data.op === "rendered") timing = e.data;
+      if (e.data.op === "rendered") timed(e.data);
     };
     node.connect(offline.destination);
     // The copy must stand before the first quantum is asked for.
@@ -572,8 +573,9 @@
     const begin = performance.now();
     const buffer = await offline.startRendering();
     if (withTiming) {
-      await new Promise((r) => setTimeout(r, 50)); // the last message of the worklet
-      return { buffer, wallMs: performance.now() - begin, worklet: timing };
+      // The render's time ends with it, not with the wait for the worklet's last message.
+      const wallMs = performance.now() - begin;
+      return { buffer, wallMs, worklet: await timing };
     }
     return buffer;
   }

@@ -45,8 +45,11 @@ if (typeof registerProcessor === "function") {
       this.blocks = 0;
       this.late = 0;
       this.firstMs = 0;
-      this.lastMs = 0;
       this.busyMs = 0;
+      // The span of the thread's own work (messages, their promises) since the last quantum,
+      // from its first start to its last end; 0 while none ran.
+      this.heldFrom = 0;
+      this.heldUntil = 0;
       this.longestGapMs = 0;
       this.length = o.length || 0;
       this.settingPath = "";
@@ -63,7 +66,8 @@ if (typeof registerProcessor === "function") {
       this.queued = kBlock;
       this.slot = 0;
       this.mixInto = 1;
-      this.port.onmessage = (e) => (this.started ? this.handle(e.data) : this.waiting.push(e.data));
+      this.port.onmessage = (e) =>
+        this.held(() => (this.started ? this.handle(e.data) : this.waiting.push(e.data)));
       // The page hears of a module that does not start instead of waiting for ever (a browser
       // that cannot give it its memory, say).
       const failed = (e) =>
@@ -80,7 +84,7 @@ if (typeof registerProcessor === "function") {
         print: (t) => this.port.postMessage({ op: "log", text: t }),
         printErr: (t) => this.port.postMessage({ op: "log", text: t }),
       })
-        .then((m) => this.start(m, o))
+        .then((m) => this.held(() => this.start(m, o)))
         .catch(failed);
     }
 
@@ -130,6 +134,21 @@ if (typeof registerProcessor === "function") {
         Array.from({ length: kSlots }, (_, i) => new Float32Array(heap, ptr + 4 * kQuantum * i, kQuantum));
       this.ringLeft = slots(m._orvex_ring_left());
       this.ringRight = slots(m._orvex_ring_right());
+    }
+
+    // The thread's own work outside process(), timed: how long it kept the output waiting (the
+    // stats' longestGapMs), read back by the next quantum, so that process() reads no clock but
+    // when it mixes. Memory grows here or in a mix, so the ring's views are made again after
+    // either.
+    held(work) {
+      const begin = Date.now();
+      try {
+        return work();
+      } finally {
+        if (!this.heldFrom) this.heldFrom = begin;
+        this.heldUntil = Date.now();
+        if (this.m && this.ringLeft && this.ringLeft[0].length === 0) this.bind();
+      }
     }
 
     text(ptr) {
@@ -281,40 +300,41 @@ if (typeof registerProcessor === "function") {
     prepareRender(msg) {
       const answer = (value) => this.port.postMessage({ op: "reply", seq: msg.seq, value });
       this.rendererModule().then(
-        (r) => {
-          try {
-            if (msg.first || !this.preparing) {
-              // Reading the regions may grow the page's memory: before its view is taken.
-              const regions = this.sampleRegions(this.m);
-              this.growRenderer(r, this.m._orvex_heap_end());
-              // What the instance holds by its own account, read before anything is copied
-              // into it: the copy that follows makes no allocation there.
-              const kept = new Set(this.sampleRegions(r).map((region) => region.key));
-              this.preparing = {
-                kept,
-                done: new Set(),
-                left: regions
-                  .filter((g) => !(this.copiedRegions.has(g.key) && kept.has(g.key)))
-                  .map((g) => ({ ...g, at: 0 })),
-              };
+        (r) =>
+          this.held(() => {
+            try {
+              if (msg.first || !this.preparing) {
+                // Reading the regions may grow the page's memory: before its view is taken.
+                const regions = this.sampleRegions(this.m);
+                this.growRenderer(r, this.m._orvex_heap_end());
+                // What the instance holds by its own account, read before anything is copied
+                // into it: the copy that follows makes no allocation there.
+                const kept = new Set(this.sampleRegions(r).map((region) => region.key));
+                this.preparing = {
+                  kept,
+                  done: new Set(),
+                  left: regions
+                    .filter((g) => !(this.copiedRegions.has(g.key) && kept.has(g.key)))
+                    .map((g) => ({ ...g, at: 0 })),
+                };
+              }
+              const job = this.preparing;
+              const live = this.m.HEAPU8;
+              let budget = kPrepareBytes;
+              while (budget > 0 && job.left.length > 0) {
+                const g = job.left[0];
+                const n = Math.min(budget, g.bytes - g.at);
+                r.HEAPU8.set(live.subarray(g.base + g.at, g.base + g.at + n), g.base + g.at);
+                g.at += n;
+                budget -= n;
+                if (g.at === g.bytes) job.done.add(job.left.shift().key);
+              }
+              answer({ ok: true, done: job.left.length === 0 });
+            } catch (e) {
+              this.preparing = null;
+              answer({ ok: false, error: String(e.message || e) });
             }
-            const job = this.preparing;
-            const live = this.m.HEAPU8;
-            let budget = kPrepareBytes;
-            while (budget > 0 && job.left.length > 0) {
-              const g = job.left[0];
-              const n = Math.min(budget, g.bytes - g.at);
-              r.HEAPU8.set(live.subarray(g.base + g.at, g.base + g.at + n), g.base + g.at);
-              g.at += n;
-              budget -= n;
-              if (g.at === g.bytes) job.done.add(job.left.shift().key);
-            }
-            answer({ ok: true, done: job.left.length === 0 });
-          } catch (e) {
-            this.preparing = null;
-            answer({ ok: false, error: String(e.message || e) });
-          }
-        },
+          }),
         (e) => answer({ ok: false, error: `the render's module did not start: ${e}` }),
       );
     }
@@ -358,17 +378,18 @@ if (typeof registerProcessor === "function") {
     startRender(msg) {
       const answer = (value) => this.port.postMessage({ op: "reply", seq: msg.seq, value });
       this.rendererModule().then(
-        (r) => {
-          try {
-            const copied = this.copyInto(r);
-            if (msg.solo) r._orvex_solo(msg.solo);
-            this.renderLeft = msg.length;
-            answer({ ok: true, copied });
-          } catch (e) {
-            this.renderLeft = 0;
-            answer({ ok: false, error: String(e.message || e) });
-          }
-        },
+        (r) =>
+          this.held(() => {
+            try {
+              const copied = this.copyInto(r);
+              if (msg.solo) r._orvex_solo(msg.solo);
+              this.renderLeft = msg.length;
+              answer({ ok: true, copied });
+            } catch (e) {
+              this.renderLeft = 0;
+              answer({ ok: false, error: String(e.message || e) });
+            }
+          }),
         (e) => answer({ ok: false, error: `the render's module did not start: ${e}` }),
       );
     }
@@ -378,28 +399,30 @@ if (typeof registerProcessor === "function") {
       const frames = Math.max(0, Math.min(msg.frames, this.renderLeft));
       const left = new Float32Array(frames);
       const right = new Float32Array(frames);
-      this.renderer.then((r) => {
-        let l = null;
-        let rr = null;
-        const begin = Date.now();
-        clock.blockMs = begin;
-        clock.inBlock = true;
-        for (let at = 0; at < frames; at += kBlock) {
-          const n = Math.min(kBlock, frames - at);
-          r._orvex_render_block(n, begin);
-          // Views made again whenever the instance's memory grew.
-          if (!l || l.length === 0) {
-            l = new Float32Array(r.HEAPF32.buffer, r._orvex_block_left(), kBlock);
-            rr = new Float32Array(r.HEAPF32.buffer, r._orvex_block_right(), kBlock);
+      this.renderer.then((r) =>
+        this.held(() => {
+          let l = null;
+          let rr = null;
+          const begin = Date.now();
+          clock.blockMs = begin;
+          clock.inBlock = true;
+          for (let at = 0; at < frames; at += kBlock) {
+            const n = Math.min(kBlock, frames - at);
+            r._orvex_render_block(n, begin);
+            // Views made again whenever the instance's memory grew.
+            if (!l || l.length === 0) {
+              l = new Float32Array(r.HEAPF32.buffer, r._orvex_block_left(), kBlock);
+              rr = new Float32Array(r.HEAPF32.buffer, r._orvex_block_right(), kBlock);
+            }
+            left.set(n === kBlock ? l : l.subarray(0, n), at);
+            right.set(n === kBlock ? rr : rr.subarray(0, n), at);
           }
-          left.set(n === kBlock ? l : l.subarray(0, n), at);
-          right.set(n === kBlock ? rr : rr.subarray(0, n), at);
-        }
-        clock.inBlock = false;
-        this.renderLeft -= frames;
-        const value = { left, right, ms: Date.now() - begin };
-        this.port.postMessage({ op: "reply", seq: msg.seq, value }, [left.buffer, right.buffer]);
-      });
+          clock.inBlock = false;
+          this.renderLeft -= frames;
+          const value = { left, right, ms: Date.now() - begin };
+          this.port.postMessage({ op: "reply", seq: msg.seq, value }, [left.buffer, right.buffer]);
+        }),
+      );
     }
 
     act(msg) {
@@ -562,8 +585,9 @@ if (typeof registerProcessor === "function") {
           reply = {
             blocks: this.blocks,
             late: this.late,
-            // The longest the thread went between two quanta since the last reading: what a
-            // long message (a load, a render's copy) kept the output waiting.
+            // The longest the thread's own work (messages and what they started: a load, a
+            // render's copy) kept it between two quanta since the last reading: what the
+            // output waited for it. A pause of the browser's own is not in it.
             longestGapMs: this.longestGapMs,
             sounds: JSON.parse(this.text(m._orvex_sound_statistics())),
           };
@@ -617,25 +641,17 @@ if (typeof registerProcessor === "function") {
     }
 
     // The mixing thread's one call: a quantum out of the ring, and the next block of the mix
-    // into it when the one queued begins to be handed out (WorkletOutput.h), nothing allocated
-    // (the views are made again only after the memory grew, which no call here makes it do).
+    // into it when the one queued begins to be handed out (WorkletOutput.h), nothing allocated.
+    // The clock is read only for a mix: the quanta between two mixes are two copies each.
     process(inputs, outputs) {
       const out = outputs[0];
       if (!this.m || !out || out.length === 0) return true;
-      const begin = Date.now();
-      if (this.blocks === 0) this.firstMs = begin;
-      else if (begin - this.lastMs > this.longestGapMs) this.longestGapMs = begin - this.lastMs;
-      // A memory that grew left the views detached, with no length: a cheaper test than the
-      // module's current buffer, whose lookup costs a tenth of a microsecond a call here.
-      if (this.ringLeft[0].length === 0) this.bind();
-      if (this.queued <= kBlock) {
-        clock.blockMs = begin;
-        clock.inBlock = true;
-        this.m._orvex_mix_ahead(this.mixInto, begin);
-        clock.inBlock = false;
-        this.mixInto ^= 1;
-        this.queued += kBlock;
+      if (this.heldFrom) {
+        const gap = this.heldUntil - this.heldFrom;
+        if (gap > this.longestGapMs) this.longestGapMs = gap;
+        this.heldFrom = 0;
       }
+      if (this.queued <= kBlock) this.mixAhead();
       // Every browser's quantum is 128 frames; a shorter one would take the start of its slot.
       const n = out[0].length;
       const left = this.ringLeft[this.slot];
@@ -644,27 +660,41 @@ if (typeof registerProcessor === "function") {
       if (out.length > 1) out[1].set(n === kQuantum ? right : right.subarray(0, n));
       this.slot = (this.slot + 1) % kSlots;
       this.queued -= kQuantum;
-      const end = Date.now();
       ++this.blocks;
-      this.lastMs = end;
-      // A millisecond clock, but its readings fall anywhere within a call's millisecond, so
-      // the sum of differences over many calls is their true time.
-      this.busyMs += end - begin;
-      // A quantum that took longer to make than it lasts could not have been ready in time.
-      if (!this.length && end - begin > (1000 * n) / sampleRate) {
-        ++this.late;
-        this.port.postMessage({ op: "underrun", late: this.late, ms: end - begin });
-      }
       if (this.length && this.blocks * kQuantum >= this.length && !this.told) {
         this.told = true;
         this.port.postMessage({
           op: "rendered",
           blocks: this.blocks,
-          ms: this.lastMs - this.firstMs,
+          ms: Date.now() - this.firstMs,
           busyMs: this.busyMs,
         });
       }
       return true;
+    }
+
+    // The next block of the mix into the ring, at the moment process() was called.
+    mixAhead() {
+      const begin = Date.now();
+      if (this.blocks === 0) this.firstMs = begin;
+      clock.blockMs = begin;
+      clock.inBlock = true;
+      this.m._orvex_mix_ahead(this.mixInto, begin);
+      clock.inBlock = false;
+      // A memory that grew (in a sync's callback, say) left the views detached, with no length:
+      // a cheaper test than the module's current buffer.
+      if (this.ringLeft[0].length === 0) this.bind();
+      this.mixInto ^= 1;
+      this.queued += kBlock;
+      const end = Date.now();
+      // A millisecond clock, but its readings fall anywhere within a call's millisecond, so
+      // the sum of differences over many calls is their true time.
+      this.busyMs += end - begin;
+      // A block that took longer to mix than one quantum lasts kept that quantum late.
+      if (!this.length && end - begin > (1000 * kQuantum) / sampleRate) {
+        ++this.late;
+        this.port.postMessage({ op: "underrun", late: this.late, ms: end - begin });
+      }
     }
   }
 

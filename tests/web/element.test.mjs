@@ -756,6 +756,38 @@ describe("the element on the page", () => {
     }
   });
 
+  test("the worklet's stats give how long a load held its thread between two quanta", async () => {
+    // Six minutes of stereo: 63 MB that the load reads into the module's memory, at least some
+    // milliseconds of the worklet's thread on any machine.
+    const held = join(work, "fixture/held.wav");
+    timeEncodedWav(held, 360 * kRate);
+    const page = await pageWith("<orvex-control></orvex-control>");
+    await page.click("orvex-control"); // the gesture: the quanta run from here on
+    const longest = await run(page, async () => {
+      const el = document.querySelector("orvex-control");
+      const Orvex = customElements.get("orvex-control");
+      // The longest of the readings (each starts afresh) until a few quanta have passed, so
+      // that one has read what the thread did before it.
+      const readings = async () => {
+        let stats = await Orvex.stats();
+        let longest = stats.longestGapMs;
+        const first = stats.blocks;
+        while (stats.blocks < first + 4) {
+          await new Promise((r) => setTimeout(r, 20));
+          stats = await Orvex.stats();
+          longest = Math.max(longest, stats.longestGapMs);
+        }
+        return longest;
+      };
+      await el.initBass();
+      await readings();
+      if ((await el.SetURL("/fixture/held.wav", true, false)) !== 0) throw new Error("no load");
+      return readings();
+    });
+    await page.close();
+    assert.ok(longest >= 3, `the load held the worklet's thread ${longest} ms by its stats`);
+  });
+
   test("the demo page: drawn, and the marker moves", async () => {
     const page = await chromium.browser.newPage();
     await page.setViewport({ width: 760, height: 300 });
