@@ -3,12 +3,12 @@
 // A recording being written: a 16-bit stereo WAV that goes to the disk in large blocks, into a
 // file that takes the place of its name only once it is complete, so that a run that fails or
 // is killed leaves the earlier file as it was. Every write is checked; the first failure is
-// kept and reported when the recording ends.
+// kept and reported when the recording ends. The header is our own (the one the engine's own
+// WAV writers put), so that a render needs no sound file library.
 
 #include "platform/shell/PendingFile.h"
 
 #include <cstdint>
-#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,6 @@ namespace host {
 class RecordingFile {
 public:
     RecordingFile() = default;
-    ~RecordingFile();
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
 
@@ -35,21 +34,18 @@ public:
     bool Finish(std::string& error);
 
 private:
-    static sf_count_t Length(void* self);
-    static sf_count_t Seek(sf_count_t offset, int whence, void* self);
-    static sf_count_t Read(void* bytes, sf_count_t count, void* self);
-    static sf_count_t Append(const void* bytes, sf_count_t count, void* self);
-    static sf_count_t Tell(void* self);
     void Flush();
+    void WriteAt(const void* bytes, size_t count, uint64_t at);
 
     std::string path_;
     shell::PendingFile file_;
-    SNDFILE* sound_ = nullptr;
+    bool open_ = false;
+    uint32_t rate_ = 0;
     std::vector<char> block_;
-    size_t used_ = 0;        // bytes of the block not written yet
-    sf_count_t blockAt_ = 0; // where in the file the block goes
-    sf_count_t length_ = 0;  // of the file, as written so far
-    int error_ = 0;          // errno of the first failed write
+    size_t used_ = 0;      // bytes of the block not written yet
+    uint64_t blockAt_ = 0; // where in the file the block goes
+    uint64_t frames_ = 0;  // taken so far
+    int error_ = 0;        // errno of the first failed write
 };
 
 } // namespace host

@@ -1,20 +1,13 @@
 #include "hosts/orvex-host/ScratchSounds.h"
 
-#include <sndfile.h>
+#include "platform/audio/WavLayout.h"
+#include "platform/shell/RegularFile.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace host {
-
-ScratchSounds::ScratchSounds() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvex-host-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr)
-        folder_ = pattern;
-}
 
 ScratchSounds::~ScratchSounds() {
     std::error_code ignored;
@@ -35,16 +28,14 @@ HSTREAM ScratchSounds::Open(const std::vector<int16_t>& samples, int channels, u
         folder_ = pattern;
     }
     const std::string path = folder_ + "/sound" + std::to_string(files_++) + ".wav";
-    SF_INFO info{};
-    info.samplerate = int(rate);
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return 0;
-    const sf_count_t frames = sf_count_t(samples.size()) / channels;
-    const bool written = sf_writef_short(file, samples.data(), frames) == frames;
-    sf_close(file);
+    const size_t frames = samples.size() / size_t(channels);
+    const auto header = audio::detail::PcmWavHeader(rate, uint16_t(channels), frames);
+    bool written = false;
+    if (shell::FileDescriptor file = shell::CreateRegularFile(path); file.IsOpen())
+        // Little-endian samples, as the machine holds them.
+        written = shell::WriteAll(file.Get(), header.data(), header.size()) &&
+                  shell::WriteAll(file.Get(), samples.data(),
+                                  frames * size_t(channels) * sizeof(int16_t));
     const HSTREAM stream = written ? BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0) : 0;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

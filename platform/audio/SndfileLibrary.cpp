@@ -22,6 +22,7 @@ const SndfileApi& Sndfile() {
         void* library = dlopen(kSndfileLibrary, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return found;
+        Resolve(library, found.open, "sf_open");
         Resolve(library, found.openVirtual, "sf_open_virtual");
         Resolve(library, found.openFd, "sf_open_fd");
         Resolve(library, found.close, "sf_close");

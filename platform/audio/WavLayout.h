@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,5 +19,12 @@ struct PcmWavLayout {
 // Reads the header of the open file `fd` of `fileSize` bytes, chunk by chunk, within the file.
 // Empty for any other kind of file, a header it cannot be sure of, or no frames at all.
 std::optional<PcmWavLayout> ReadPcmWavLayout(int fd, uint64_t fileSize);
+
+// The header our writers put before 16-bit PCM samples: RIFF, a 16-byte "fmt " and the "data"
+// chunk's head, sized for `frames` frames. A size past what the header's fields hold is stated
+// as the most they hold, so a reader still finds the samples.
+constexpr size_t kPcmWavHeaderBytes = 44;
+std::array<uint8_t, kPcmWavHeaderBytes> PcmWavHeader(uint32_t rate, uint16_t channels,
+                                                     uint64_t frames);
 
 } // namespace audio::detail
