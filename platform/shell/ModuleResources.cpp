@@ -1,5 +1,7 @@
 #include "platform/shell/ModuleResources.h"
 
+#include "platform/shell/SystemLibrary.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -47,27 +49,65 @@ private:
     size_t at_ = 0;
 };
 
+// libelf, loaded when the first resource is read: a process that reads none (a render) does
+// not load it, nor the zlib it brings.
+struct LibelfApi {
+    decltype(&elf_version) version = nullptr;
+    decltype(&elf_begin) begin = nullptr;
+    decltype(&elf_end) end = nullptr;
+    decltype(&elf_kind) kind = nullptr;
+    decltype(&elf_getshdrstrndx) getShdrStrndx = nullptr;
+    decltype(&elf_nextscn) nextScn = nullptr;
+    decltype(&elf_strptr) strPtr = nullptr;
+    decltype(&elf_getdata) getData = nullptr;
+    decltype(&gelf_getshdr) getShdr = nullptr;
+
+    bool Loaded() const {
+        return version && begin && end && kind && getShdrStrndx && nextScn && strPtr && getData &&
+               getShdr;
+    }
+};
+
+const LibelfApi& Libelf() {
+    static const LibelfApi api = [] {
+        LibelfApi found;
+        void* library = LoadSystemLibrary("libelf.so.1");
+        Resolve(library, found.version, "elf_version");
+        Resolve(library, found.begin, "elf_begin");
+        Resolve(library, found.end, "elf_end");
+        Resolve(library, found.kind, "elf_kind");
+        Resolve(library, found.getShdrStrndx, "elf_getshdrstrndx");
+        Resolve(library, found.nextScn, "elf_nextscn");
+        Resolve(library, found.strPtr, "elf_strptr");
+        Resolve(library, found.getData, "elf_getdata");
+        Resolve(library, found.getShdr, "gelf_getshdr");
+        return found;
+    }();
+    return api;
+}
+
 // The bytes of the named section of an ELF file, or nothing.
 std::optional<std::vector<uint8_t>> SectionOf(const std::string& path, const char* name) {
-    if (elf_version(EV_CURRENT) == EV_NONE)
+    const LibelfApi& lib = Libelf();
+    if (!lib.Loaded() || lib.version(EV_CURRENT) == EV_NONE)
         return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::vector<uint8_t>> result;
-    Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
+    Elf* elf = lib.begin(fd, ELF_C_READ, nullptr);
     size_t names = 0;
-    if (elf != nullptr && elf_kind(elf) == ELF_K_ELF && elf_getshdrstrndx(elf, &names) == 0) {
-        for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn != nullptr && !result;
-             scn = elf_nextscn(elf, scn)) {
+    if (elf != nullptr && lib.kind(elf) == ELF_K_ELF && lib.getShdrStrndx(elf, &names) == 0) {
+        for (Elf_Scn* scn = lib.nextScn(elf, nullptr); scn != nullptr && !result;
+             scn = lib.nextScn(elf, scn)) {
             GElf_Shdr header;
-            if (gelf_getshdr(scn, &header) == nullptr)
+            if (lib.getShdr(scn, &header) == nullptr)
                 continue;
-            const char* sectionName = elf_strptr(elf, names, header.sh_name);
+            const char* sectionName = lib.strPtr(elf, names, header.sh_name);
             if (sectionName == nullptr || std::strcmp(sectionName, name) != 0 ||
                 header.sh_type == SHT_NOBITS)
                 continue;
-            Elf_Data* data = elf_getdata(scn, nullptr);
+            Elf_Data* data = lib.getData(scn, nullptr);
             if (data != nullptr && data->d_buf != nullptr) {
                 const auto* bytes = static_cast<const uint8_t*>(data->d_buf);
                 result.emplace(bytes, bytes + data->d_size);
@@ -75,7 +115,7 @@ std::optional<std::vector<uint8_t>> SectionOf(const std::string& path, const cha
         }
     }
     if (elf != nullptr)
-        elf_end(elf);
+        lib.end(elf);
     ::close(fd);
     return result;
 }
