@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace host {
@@ -26,7 +27,8 @@ std::string OpenError(int error) {
 
 } // namespace
 
-bool RecordingFile::Open(const std::string& path, int rate, std::string& error) {
+bool RecordingFile::Open(const std::string& path, int rate, std::string& error,
+                         uint64_t expectedFrames) {
     path_ = path;
     if (const int failure = file_.Open(path); failure != 0) {
         error = "cannot record to " + path + ": " + OpenError(failure);
@@ -34,32 +36,38 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error) 
     }
     // As a rewrite in place would, where that is allowed.
     file_.TakeOwnerAndMode();
+    // Taken in one piece, the room costs the writes less than block by block. Where the file
+    // system cannot, or has not the room, the writes go on as without it and say so themselves.
+    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40))
+        preallocated_ =
+            ::fallocate(file_.Descriptor(), FALLOC_FL_KEEP_SIZE, 0,
+                        off_t(audio::detail::kPcmWavHeaderBytes + expectedFrames * kFrameBytes)) ==
+            0;
     open_ = true;
     rate_ = uint32_t(rate);
-    block_.resize(kBlockBytes);
+    block_.resize(kBlockBytes / sizeof(int16_t));
     // The header goes first with the first block; its sizes are filled in at the end.
     const auto header = audio::detail::PcmWavHeader(rate_, kChannels, 0);
-    std::memcpy(block_.data(), header.data(), header.size());
+    std::memcpy(Block(), header.data(), header.size());
     used_ = header.size();
     return true;
 }
 
-void RecordingFile::Write(const int16_t* frames, size_t count) {
+int16_t* RecordingFile::Room(size_t& frames) {
     if (!open_ || error_ != 0)
-        return;
-    // Little-endian samples, as the machine holds them.
-    const char* from = reinterpret_cast<const char*>(frames);
-    size_t left = count * kFrameBytes;
-    while (left > 0) {
-        const size_t take = std::min(left, block_.size() - used_);
-        std::memcpy(block_.data() + used_, from, take);
-        used_ += take;
-        from += take;
-        left -= take;
-        if (used_ == block_.size())
-            Flush();
-    }
-    frames_ += count;
+        return nullptr;
+    if (kBlockBytes - used_ < kFrameBytes)
+        Flush();
+    frames = std::min(frames, (kBlockBytes - used_) / kFrameBytes);
+    // The header's 44 bytes keep every frame of the block on a frame's boundary.
+    return block_.data() + used_ / sizeof(int16_t);
+}
+
+void RecordingFile::Added(size_t frames) {
+    used_ += frames * kFrameBytes;
+    frames_ += frames;
+    if (used_ == kBlockBytes)
+        Flush();
 }
 
 bool RecordingFile::Finish(std::string& error) {
@@ -68,6 +76,9 @@ bool RecordingFile::Finish(std::string& error) {
         // A header that could not be written is a failed recording too.
         const auto header = audio::detail::PcmWavHeader(rate_, kChannels, frames_);
         WriteAt(header.data(), header.size(), 0);
+        // Room taken beyond what was written goes back; the size itself stays.
+        if (preallocated_ && error_ == 0)
+            (void)::ftruncate(file_.Descriptor(), off_t(blockAt_));
         open_ = false;
     }
     const int failure = error_ != 0 ? error_ : file_.Commit();
@@ -80,7 +91,7 @@ bool RecordingFile::Finish(std::string& error) {
 }
 
 void RecordingFile::Flush() {
-    WriteAt(block_.data(), used_, blockAt_);
+    WriteAt(Block(), used_, blockAt_);
     blockAt_ += used_;
     used_ = 0;
 }

@@ -187,7 +187,8 @@ int Session::Run() {
         status = kFailed;
     } else {
         std::string error;
-        if (!options_.wav.empty() && !audio_.Record(options_.wav, error)) {
+        const uint64_t expectedMs = uint64_t(std::llround(options_.seconds * 1000.0)) - nowMs_;
+        if (!options_.wav.empty() && !audio_.Record(options_.wav, error, expectedMs)) {
             err_ << "orvex-host render: " << error << "\n";
             status = kFailed;
         }
