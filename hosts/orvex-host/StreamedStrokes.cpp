@@ -47,7 +47,7 @@ std::string OpenError(int code) {
 // found; nothing when it does not.
 std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path, DWORD rate) {
     const audio::detail::SndfileApi& sndfile = audio::detail::Sndfile();
-    if (!sndfile.Loaded())
+    if (!sndfile.loaded)
         return std::nullopt;
     SF_INFO info{};
     SNDFILE* file = sndfile.open(path.c_str(), SFM_READ, &info);

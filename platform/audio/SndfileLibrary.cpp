@@ -14,15 +14,16 @@ constexpr const char* kSndfileLibrary = "libsndfile.so.1";
 const SndfileApi& Sndfile() {
     static const SndfileApi api = [] {
         SndfileApi found;
-        void* library = shell::LoadSystemLibrary(kSndfileLibrary);
-        shell::Resolve(library, found.open, "sf_open");
-        shell::Resolve(library, found.openVirtual, "sf_open_virtual");
-        shell::Resolve(library, found.openFd, "sf_open_fd");
-        shell::Resolve(library, found.close, "sf_close");
-        shell::Resolve(library, found.command, "sf_command");
-        shell::Resolve(library, found.readfShort, "sf_readf_short");
-        shell::Resolve(library, found.readfFloat, "sf_readf_float");
-        shell::Resolve(library, found.writefShort, "sf_writef_short");
+        shell::SystemLibrary library(kSndfileLibrary);
+        library.Resolve(found.open, "sf_open");
+        library.Resolve(found.openVirtual, "sf_open_virtual");
+        library.Resolve(found.openFd, "sf_open_fd");
+        library.Resolve(found.close, "sf_close");
+        library.Resolve(found.command, "sf_command");
+        library.Resolve(found.readfShort, "sf_readf_short");
+        library.Resolve(found.readfFloat, "sf_readf_float");
+        library.Resolve(found.writefShort, "sf_writef_short");
+        found.loaded = library.Complete();
         return found;
     }();
     return api;

@@ -19,10 +19,7 @@ struct SndfileApi {
     decltype(&sf_readf_float) readfFloat = nullptr;
     decltype(&sf_writef_short) writefShort = nullptr;
 
-    bool Loaded() const {
-        return open && openVirtual && openFd && close && command && readfShort && readfFloat &&
-               writefShort;
-    }
+    bool loaded = false; // every one of them found
 };
 
 // The library's functions; none of them when it cannot be loaded. Any thread.

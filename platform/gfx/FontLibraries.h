@@ -25,11 +25,7 @@ struct FontconfigApi {
     decltype(&FcPatternGetInteger) patternGetInteger = nullptr;
     decltype(&FcWeightFromOpenType) weightFromOpenType = nullptr;
 
-    bool Loaded() const {
-        return configGetCurrent && configSubstitute && defaultSubstitute && fontMatch &&
-               patternCreate && patternDestroy && patternAddString && patternAddInteger &&
-               patternAddBool && patternGetString && patternGetInteger && weightFromOpenType;
-    }
+    bool loaded = false; // every one of them found
 };
 
 struct FreetypeApi {
@@ -42,10 +38,7 @@ struct FreetypeApi {
     decltype(&FT_Load_Glyph) loadGlyph = nullptr;
     decltype(&FT_Render_Glyph) renderGlyph = nullptr;
 
-    bool Loaded() const {
-        return initFreeType && newFace && doneFace && setCharSize && getSfntTable && getCharIndex &&
-               loadGlyph && renderGlyph;
-    }
+    bool loaded = false; // every one of them found
 };
 
 // Each library's functions; none of them when it cannot be loaded. Any thread.

@@ -19,7 +19,7 @@ std::optional<FontFile> FindFontFile(std::string_view face, int weight) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const detail::FontconfigApi& fc = detail::Fontconfig();
-    if (!fc.Loaded()) {
+    if (!fc.loaded) {
         return std::nullopt;
     }
     FcConfig* config = fc.configGetCurrent(); // loads the configuration on first use

@@ -55,7 +55,7 @@ std::mutex& GlyphCacheMutex() {
 SizedFace::SizedFace(std::string_view face, int weight, int height) {
     Cache& cache = TheCache();
     const FreetypeApi& ft = Freetype();
-    if (!ft.Loaded()) {
+    if (!ft.loaded) {
         return;
     }
     if (cache.library == nullptr && ft.initFreeType(&cache.library) != 0) {

@@ -141,7 +141,7 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
     // Into a file that takes the name only when complete: a failed write leaves no empty or
     // cut image, and an earlier one stays.
     const detail::LibpngApi& lib = Libpng();
-    if (!lib.Loaded()) {
+    if (!lib.loaded) {
         return false;
     }
     shell::PendingFile pending;
@@ -175,7 +175,7 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
 
 std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
     const detail::LibpngApi& lib = Libpng();
-    if (!lib.Loaded() || bytes.size() < 8 || lib.sigCmp(bytes.data(), 0, 8) != 0) {
+    if (!lib.loaded || bytes.size() < 8 || lib.sigCmp(bytes.data(), 0, 8) != 0) {
         return std::nullopt;
     }
     png_structp png =

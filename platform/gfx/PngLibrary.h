@@ -38,14 +38,7 @@ struct LibpngApi {
     decltype(&png_read_image) readImage = nullptr;
     decltype(&png_read_end) readEnd = nullptr;
 
-    bool Loaded() const {
-        return sigCmp && createWriteStruct && createReadStruct && createInfoStruct &&
-               destroyWriteStruct && destroyReadStruct && setLongjmpFn && longjmp && error &&
-               initIo && setIhdr && writeInfo && writeRow && writeEnd && setReadFn && getIoPtr &&
-               setUserLimits && readInfo && getImageWidth && getImageHeight && setExpand &&
-               setStrip16 && setStripAlpha && setGrayToRgb && setInterlaceHandling &&
-               readUpdateInfo && getRowbytes && readImage && readEnd;
-    }
+    bool loaded = false; // every one of them found
 };
 
 // The library's functions; none of them when it cannot be loaded. Any thread.

@@ -62,25 +62,23 @@ struct LibelfApi {
     decltype(&elf_getdata) getData = nullptr;
     decltype(&gelf_getshdr) getShdr = nullptr;
 
-    bool Loaded() const {
-        return version && begin && end && kind && getShdrStrndx && nextScn && strPtr && getData &&
-               getShdr;
-    }
+    bool loaded = false; // every one of them found
 };
 
 const LibelfApi& Libelf() {
     static const LibelfApi api = [] {
         LibelfApi found;
-        void* library = LoadSystemLibrary("libelf.so.1");
-        Resolve(library, found.version, "elf_version");
-        Resolve(library, found.begin, "elf_begin");
-        Resolve(library, found.end, "elf_end");
-        Resolve(library, found.kind, "elf_kind");
-        Resolve(library, found.getShdrStrndx, "elf_getshdrstrndx");
-        Resolve(library, found.nextScn, "elf_nextscn");
-        Resolve(library, found.strPtr, "elf_strptr");
-        Resolve(library, found.getData, "elf_getdata");
-        Resolve(library, found.getShdr, "gelf_getshdr");
+        SystemLibrary library("libelf.so.1");
+        library.Resolve(found.version, "elf_version");
+        library.Resolve(found.begin, "elf_begin");
+        library.Resolve(found.end, "elf_end");
+        library.Resolve(found.kind, "elf_kind");
+        library.Resolve(found.getShdrStrndx, "elf_getshdrstrndx");
+        library.Resolve(found.nextScn, "elf_nextscn");
+        library.Resolve(found.strPtr, "elf_strptr");
+        library.Resolve(found.getData, "elf_getdata");
+        library.Resolve(found.getShdr, "gelf_getshdr");
+        found.loaded = library.Complete();
         return found;
     }();
     return api;
@@ -89,7 +87,7 @@ const LibelfApi& Libelf() {
 // The bytes of the named section of an ELF file, or nothing.
 std::optional<std::vector<uint8_t>> SectionOf(const std::string& path, const char* name) {
     const LibelfApi& lib = Libelf();
-    if (!lib.Loaded() || lib.version(EV_CURRENT) == EV_NONE)
+    if (!lib.loaded || lib.version(EV_CURRENT) == EV_NONE)
         return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

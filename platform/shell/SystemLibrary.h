@@ -8,14 +8,22 @@
 
 namespace shell {
 
-// Null when the library is not there.
-inline void* LoadSystemLibrary(const char* soname) {
-    return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-}
+class SystemLibrary {
+public:
+    explicit SystemLibrary(const char* soname) : handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {}
 
-// `function` set to the library's `name`; null when either is missing.
-template <typename F> void Resolve(void* library, F& function, const char* name) {
-    function = library != nullptr ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
-}
+    // `function` set to the library's `name`; null when either is missing.
+    template <typename F> void Resolve(F& function, const char* name) {
+        function = handle_ != nullptr ? reinterpret_cast<F>(::dlsym(handle_, name)) : nullptr;
+        complete_ = complete_ && function != nullptr;
+    }
+
+    // The library is there and every function asked for was found.
+    bool Complete() const { return handle_ != nullptr && complete_; }
+
+private:
+    void* handle_;
+    bool complete_ = true;
+};
 
 } // namespace shell
