@@ -37,12 +37,13 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error,
     // As a rewrite in place would, where that is allowed.
     file_.TakeOwnerAndMode();
     // Taken in one piece, the room costs the writes less than block by block. Where the file
-    // system cannot, or has not the room, the writes go on as without it and say so themselves.
-    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40))
-        preallocated_ =
-            ::fallocate(file_.Descriptor(), FALLOC_FL_KEEP_SIZE, 0,
-                        off_t(audio::detail::kPcmWavHeaderBytes + expectedFrames * kFrameBytes)) ==
-            0;
+    // system cannot, or has not the room, the writes go on as without it and say so themselves;
+    // a part taken before a failure is given back with the rest.
+    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40)) {
+        (void)::fallocate(file_.Descriptor(), FALLOC_FL_KEEP_SIZE, 0,
+                          off_t(audio::detail::kPcmWavHeaderBytes + expectedFrames * kFrameBytes));
+        preallocated_ = true;
+    }
     open_ = true;
     rate_ = uint32_t(rate);
     block_.resize(kBlockBytes / sizeof(int16_t));
