@@ -11,6 +11,7 @@
 #include "beatmaps/MapEntries.h"
 #include "beatmaps/SliceSteps.h"
 #include "beatmaps/SliceTables.h"
+#include "control/interface/OrvexHostView.h"
 #include "platform/audio/bass.h"
 #include "platform/framework/ControlBase.h"
 #include "platform/framework/File.h"
@@ -28,7 +29,7 @@ class Bitmap;
 class Surface;
 } // namespace gfx
 
-class COrvexCtrl : public framework::ControlBase {
+class COrvexCtrl : public framework::ControlBase, public IOrvexHostView {
 public:
     COrvexCtrl();
     ~COrvexCtrl() override;
@@ -37,7 +38,6 @@ public:
 
     static constexpr int kInstanceSlots = 64;
     static constexpr int kMapEntries = beatmaps::kMapEntries;
-    static constexpr int kBeatGroupEntries = 32;
     // A start fraction at or below this counts as no start point (compared as a 32-bit float):
     // loading and the painter both use it, so a start point is loaded as it is drawn.
     static constexpr float kMinStartFraction = 0.1f;
@@ -135,8 +135,28 @@ public:
 
     // --- Component identity (control/OrvexInterfaces.cpp) -------------------------------
 
+    com::HRESULT QueryInterface(const com::IID& iid, void** object) override {
+        return ControlBase::QueryInterface(iid, object);
+    }
+    com::ULONG AddRef() override { return ControlBase::AddRef(); }
+    com::ULONG Release() override { return ControlBase::Release(); }
     std::vector<com::CLSID> GetPropertyPages() const override;
     void* GetInterface(const com::IID& iid) override;
+
+    // --- What its host reads (control/HostView.cpp, control/RecordFields.cpp) -----------
+
+    bool IsFieldName(const std::string& name) const override;
+    void WriteFields(const std::vector<std::string>& names,
+                     IRecordFieldWriter& writer) const override;
+    uint32_t SoundChannel() const override;
+    uint32_t LoadedRate() const override;
+    short CycleBeats() const override;
+    short CyclesPerPass() const override;
+    std::vector<std::string> FilesRead() const override;
+    uint16_t SoundingStep() const override;
+    double ShownPassPosition() override;
+    float StartPoint() const override;
+    void SetStartPoint(float fraction) override;
 
     // --- Framework hooks (control/) -----------------------------------------------------
 
@@ -173,7 +193,6 @@ public:
     static constexpr uint32_t kRepaintPeriodMs = 40;
     static constexpr DISPID kDispidTimerEvent = 1;
     static constexpr uint32_t kBeatTimerId = 3;
-    static constexpr DISPID kDispidBeatEvent = 2;
 
     void StartEventTimer();
     void StopEventTimer();
@@ -223,7 +242,7 @@ public:
     // Mixing thread (and SetURL once): no allocation, no I/O, no waiting.
     static void SliceSyncProc(HSYNC handle, DWORD channel, DWORD data, DWORD user);
     // Mixing thread and host thread.
-    float SpeedFactor();
+    float SpeedFactor() override;
 
     // The ranges the join, slice-end and transposition properties play within (stored as the
     // host puts them, played as the nearest end of the range).
@@ -231,7 +250,6 @@ public:
     static constexpr short kSliceEndRunOn = 0;
     static constexpr short kSliceEndGate = 1;
     static constexpr short kSliceEndExtend = 2;
-    static constexpr LONG kMaxTransposeCents = 1200;
     // A gate fades out over at least this long.
     static constexpr DWORD kMinGateMs = 2;
 
@@ -293,7 +311,7 @@ public:
     VARIANT_BOOL IsVariable();
     // The mixer-read set's tables as the step arithmetic and the display position take them.
     // Mixing thread too: no allocation, no I/O, no waiting.
-    beatmaps::SliceTablesView Tables() const;
+    beatmaps::SliceTablesView Tables() const override;
 
     // strURL without its last three characters: the stem of every companion file name.
     std::string CompanionBase() const;

@@ -1,13 +1,13 @@
 // What the control offers its host beyond the framework's interfaces: its property page and,
-// for a host built from the same sources, the record.
+// for a host built from the same sources, the host view.
 
-#include "control/OrvexClassIds.h"
 #include "control/OrvexCtrl.h"
+#include "control/interface/OrvexClassIds.h"
 
 std::vector<com::CLSID> COrvexCtrl::GetPropertyPages() const {
     return {CLSID_OrvexPropPage};
 }
 
 void* COrvexCtrl::GetInterface(const com::IID& iid) {
-    return iid == IID_IOrvexRecord ? this : nullptr;
+    return iid == IID_IOrvexHostView ? static_cast<IOrvexHostView*>(this) : nullptr;
 }

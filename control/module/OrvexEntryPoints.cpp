@@ -1,7 +1,7 @@
 // The module's four exported entry points. The framework is linked into the module, so its
 // state on entry is already the module's own: there is no caller's state to switch from.
 
-#include "control/OrvexClassIds.h"
+#include "control/interface/OrvexClassIds.h"
 #include "control/module/Cathelp.h"
 #include "platform/com/Export.h"
 #include "platform/com/Registry.h"

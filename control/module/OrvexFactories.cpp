@@ -1,7 +1,7 @@
 // The module's two class factories: the control and its property page.
 
-#include "control/OrvexClassIds.h"
 #include "control/OrvexCtrl.h"
+#include "control/interface/OrvexClassIds.h"
 #include "control/module/OrvexIdentity.h"
 #include "control/module/OrvexPropPage.h"
 #include "platform/framework/ClassRegistration.h"

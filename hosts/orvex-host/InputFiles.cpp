@@ -1,7 +1,5 @@
 #include "hosts/orvex-host/InputFiles.h"
 
-#include "control/OrvexCtrl.h"
-
 #include <filesystem>
 #include <initializer_list>
 #include <sys/stat.h>
@@ -20,18 +18,6 @@ std::string PlaceOf(const std::string& path) {
 }
 
 } // namespace
-
-std::vector<std::string> InputFilesOf(const COrvexCtrl& control) {
-    std::vector<std::string> files{control.strURL, control.m_altSoundFilename};
-    const std::string base = control.CompanionBase();
-    if (!base.empty())
-        for (const char* ending : {"wav", "mp3", "xpp", "mid", "xp2", "xp3", "xpa"})
-            files.push_back(base + ending);
-    const auto& report = control.companionReport;
-    for (const auto* companion : {&report.xpp, &report.mid, &report.xp2, &report.xp3, &report.xpa})
-        files.push_back(companion->path);
-    return files;
-}
 
 std::string InputAt(const std::string& output, const std::vector<std::string>& inputs) {
     struct stat written {};

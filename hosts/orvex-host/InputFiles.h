@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-class COrvexCtrl;
-
 namespace host {
-
-// The sound asked for, the file streamed, the WAV and MP3 of the sound's name and its
-// companion files (beat maps, slice order, adjustments), present or not.
-std::vector<std::string> InputFilesOf(const COrvexCtrl& control);
 
 // The one of `inputs` that writing `output` would replace: the same file by device and inode,
 // through any name or link, or for a name not there yet the same place. Empty for none.

@@ -1,6 +1,6 @@
 #include "hosts/orvex-host/PracticeAids.h"
 
-#include "control/OrvexCtrl.h"
+#include "control/interface/OrvexHostView.h"
 #include "platform/framework/ControlObject.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ PracticeAids::PracticeAids(const PracticeOptions& options)
       sectionTo_(options.sectionTo), tanpura_(options.tanpura),
       droneVolume_(VolumeOfLevel(options.tanpuraDb)) {}
 
-void PracticeAids::Loaded(COrvexCtrl* record, const Tala* tala) {
+void PracticeAids::Loaded(IOrvexHostView* record, const Tala* tala) {
     record_ = record;
     tala_ = tala;
     click_.EndCountIn();
@@ -30,7 +30,7 @@ void PracticeAids::Loaded(COrvexCtrl* record, const Tala* tala) {
 bool PracticeAids::StartCountIn() {
     if (!countIn_ || record_ == nullptr)
         return false;
-    const int matras = *countIn_ > 0 ? *countIn_ : record_->nLoopCount;
+    const int matras = *countIn_ > 0 ? *countIn_ : record_->CycleBeats();
     return click_.StartCountIn(*record_, tala_, matras);
 }
 
@@ -42,7 +42,7 @@ bool PracticeAids::TakeCountInDone() {
 }
 
 PracticeAids::TempoChange PracticeAids::ToBpm(double bpm) const {
-    if (record_ == nullptr || !record_->bVariable)
+    if (record_ == nullptr || !record_->Tables().bVariable)
         return {std::nullopt, kFixedTempo};
     const auto speed = SpeedOfBpm(RecordedBpm(*record_), bpm);
     if (!speed)
@@ -51,7 +51,7 @@ PracticeAids::TempoChange PracticeAids::ToBpm(double bpm) const {
 }
 
 PracticeAids::TempoChange PracticeAids::StepBpm(float speed, double bpm) const {
-    if (record_ == nullptr || !record_->bVariable)
+    if (record_ == nullptr || !record_->Tables().bVariable)
         return {std::nullopt, kFixedTempo};
     // From the tempo shown, rounded to a tenth, so that steps land on whole numbers.
     const double now = std::round(RecordedBpm(*record_) / double(speed) * 10.0) / 10.0;
@@ -59,7 +59,7 @@ PracticeAids::TempoChange PracticeAids::StepBpm(float speed, double bpm) const {
 }
 
 PracticeAids::TempoChange PracticeAids::Tap(double seconds) {
-    if (record_ == nullptr || !record_->bVariable)
+    if (record_ == nullptr || !record_->Tables().bVariable)
         return {std::nullopt, kFixedTempo};
     const auto bpm = taps_.Tap(seconds);
     if (!bpm)

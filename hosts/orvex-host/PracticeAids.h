@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class COrvexCtrl;
+class IOrvexHostView;
 
 namespace framework {
 class IControlObject;
@@ -27,7 +27,7 @@ public:
     explicit PracticeAids(const PracticeOptions& options);
 
     // After every load of `record` (null for a control the host cannot look into).
-    void Loaded(COrvexCtrl* record, const Tala* tala);
+    void Loaded(IOrvexHostView* record, const Tala* tala);
 
     // Space on a stopped window: true when a count-in began, and the window waits for
     // CountInDone before it plays.
@@ -74,7 +74,7 @@ public:
 private:
     TempoChange ToBpm(double bpm) const;
 
-    COrvexCtrl* record_ = nullptr;
+    IOrvexHostView* record_ = nullptr;
     const Tala* tala_ = nullptr;
     std::optional<int> countIn_;
     bool clickOn_;

@@ -1,6 +1,6 @@
 #include "hosts/orvex-host/PracticeOptions.h"
 
-#include "control/OrvexCtrl.h"
+#include "control/interface/OrvexHostView.h"
 #include "hosts/orvex-host/SoundNotesFile.h"
 #include "hosts/orvex-host/TanpuraDrone.h"
 
@@ -40,7 +40,7 @@ namespace {
 constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 4.0f;
 // What the control plays: a key beyond it would be clamped there without a word.
-constexpr long kMaxKeyCents = COrvexCtrl::kMaxTransposeCents;
+constexpr long kMaxKeyCents = IOrvexHostView::kMaxTransposeCents;
 constexpr int kMaxBeats = 256;
 constexpr float kMaxBpm = 1000.0f;
 constexpr float kMinDroneDb = -60.0f;
@@ -336,7 +336,7 @@ void ApplyCycle(framework::IControlObject& control, const PracticeOptions& optio
     if (!groups.empty()) {
         // One group over the whole table first: it clears the default marks of four fours.
         control.CallMethod("setBeats",
-                           {Variant::Short(0), Variant::Short(COrvexCtrl::kBeatGroupEntries)});
+                           {Variant::Short(0), Variant::Short(IOrvexHostView::kBeatGroupEntries)});
         int first = 0;
         for (int size : groups) {
             control.CallMethod("setBeats",

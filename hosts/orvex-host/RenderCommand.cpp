@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/RenderCommand.h"
 
-#include "control/OrvexCtrl.h"
+#include "beatmaps/MapEntries.h"
+#include "control/interface/OrvexHostView.h"
 #include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/PracticeOptions.h"
 #include "hosts/orvex-host/ScratchSounds.h"
@@ -10,6 +11,7 @@
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
 #include "hosts/orvex-host/VirtualWindow.h"
+#include "platform/audio/bass.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Surface.h"
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -103,13 +106,14 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
 
 // Where the cycles begin among the play steps: at step 0 and, with several cycles in one pass,
 // at each step whose grid position is a whole number of cycles.
-std::vector<bool> CycleStarts(const COrvexCtrl& control) {
-    const int steps = std::max<int>(control.nGridSteps, 1);
+std::vector<bool> CycleStarts(const IOrvexHostView& control) {
+    const beatmaps::SliceTablesView tables = control.Tables();
+    const int steps = std::max<int>(tables.nGridSteps, 1);
     std::vector<bool> starts(size_t(steps), false);
     starts[0] = true;
-    const double loops = std::max<double>(control.nLoops, 1);
-    for (int q = 1; q < steps && q < COrvexCtrl::kMapEntries; ++q) {
-        const double cycles = double(control.SliceGrid[q]) * loops;
+    const double loops = std::max<double>(control.CyclesPerPass(), 1);
+    for (int q = 1; q < steps && q < beatmaps::kMapEntries; ++q) {
+        const double cycles = double(tables.SliceGrid[size_t(q)]) * loops;
         starts[size_t(q)] = std::abs(cycles - std::round(cycles)) < 1e-4;
     }
     return starts;
@@ -123,8 +127,10 @@ std::string Fixed(double value, int decimals) {
 
 class Session {
 public:
-    Session(const RenderOptions& options, std::ostream& out, std::ostream& err, bool terminal)
+    Session(const RenderOptions& options, std::ostream& out, std::ostream& err, bool terminal,
+            const std::string& fallbackModule)
         : options_(options), out_(out), err_(err), terminal_(terminal),
+          source_(fallbackModule, std::cerr),
           window_(
               timers_, [this] { return nowMs_; },
               [this](const std::string& text) { err_ << "orvex-host render: " << text << "\n"; },
@@ -133,7 +139,9 @@ public:
     int Run();
 
 private:
+    bool CreateControl();
     bool Load();
+    std::string LoadDrone();
     bool OutputsSpareInputs();
     void Play();
     void AdvanceTo(uint64_t ms);
@@ -145,15 +153,17 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool terminal_;
+    ControlSource source_;
     VirtualAudio audio_;
     VirtualTimers timers_;
     uint64_t nowMs_ = 0;
     VirtualWindow window_;
-    COrvexCtrl control_;
+    com::ComPtr<framework::IControlObject> control_;
+    IOrvexHostView* view_ = nullptr; // the control's, valid while it is held
     ScratchSounds scratch_;
     StepClick click_{scratch_};
     // The drone's own control, as the window's host owns a second one; only with --tanpura.
-    std::unique_ptr<COrvexCtrl> droneControl_;
+    com::ComPtr<framework::IControlObject> droneControl_;
     std::optional<TanpuraDrone> drone_;
 
     std::vector<bool> cycleStarts_;
@@ -172,13 +182,28 @@ private:
     bool progressShown_ = false;
 };
 
+// The tabla's control, from the module as any host makes it.
+bool Session::CreateControl() {
+    std::string error;
+    control_ = source_.CreateControl(error);
+    if (control_ && (view_ = HostViewOf(*control_.Get())) == nullptr)
+        error = std::string(kControlProgId) + " shows no record to render with";
+    if (error.empty())
+        return true;
+    err_ << "orvex-host render: " << error << "\n";
+    return false;
+}
+
 int Session::Run() {
+    if (!CreateControl())
+        return kFailed;
+    framework::IControlObject& control = *control_.Get();
     window_.Create();
-    control_.SetSite(&window_);
-    control_.InitNew();
-    control_.WindowCreated();
+    control.SetSite(&window_);
+    control.InitNew();
+    control.WindowCreated();
     int status = 0;
-    if (!control_.initBass()) {
+    if (!control.CallMethod("initBass", {}).value.GetBool()) {
         err_ << "orvex-host render: the offline output could not be opened\n";
         status = kFailed;
     } else if (!Load()) {
@@ -207,7 +232,7 @@ int Session::Run() {
                     continue;
                 // The count-in's end has started the sound; Play starts what goes with it.
                 click_.EndCountIn();
-                control_.Play();
+                control.CallMethod("Play", {});
             }
             FollowSteps();
             ShowProgress(false);
@@ -224,7 +249,7 @@ int Session::Run() {
             // The cycle as the window would show it now, marker and all.
             window_.InvalidateWindow();
             gfx::Surface target(window_.Pixels());
-            control_.Paint(target, window_.GetClientRect());
+            control.Paint(target, window_.GetClientRect());
             if (!gfx::WritePng(window_.Pixels(), options_.png)) {
                 err_ << "orvex-host render: cannot write " << options_.png << "\n";
                 status = kFailed;
@@ -233,68 +258,87 @@ int Session::Run() {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
         PrintSummary(took.count());
     }
-    control_.WindowDestroying();
+    control.WindowDestroying();
     window_.Destroy();
-    control_.freeBass();
+    control.CallMethod("freeBass", {});
     return status;
+}
+
+// SetURL's result: 0 once the sound is loaded.
+bool LoadSound(framework::IControlObject& control, const std::string& sound) {
+    using framework::Variant;
+    const framework::InvokeResult loaded = control.CallMethod(
+        "SetURL", {Variant::Text(sound), Variant::Bool(true), Variant::Bool(false)});
+    return loaded.Ok() && loaded.value.GetShort() == 0;
 }
 
 bool Session::Load() {
     const PracticeOptions& practice = options_.practice;
-    ApplyCycle(control_, practice);
-    ApplyKeyAndJoins(control_, practice, err_);
-    ApplySection(control_, practice, err_);
+    framework::IControlObject& control = *control_.Get();
+    ApplyCycle(control, practice);
+    ApplyKeyAndJoins(control, practice, err_);
+    ApplySection(control, practice, err_);
     // The marker is drawn while the repaint timer runs.
-    control_.PutProperty("bTalaTimer", framework::Variant::Bool(true));
-    control_.PutProperty("propSpeed", framework::Variant::Float(practice.speed));
+    control.PutProperty("bTalaTimer", framework::Variant::Bool(true));
+    control.PutProperty("propSpeed", framework::Variant::Float(practice.speed));
     // The field a click on the cycle sets, set after the puts above, which clear it.
     if (practice.start)
-        control_.StartFraction = *practice.start;
-    if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
+        view_->SetStartPoint(*practice.start);
+    if (!LoadSound(control, practice.sound))
         return false;
-    if (practice.bpm && !control_.bVariable) {
+    if (practice.bpm && !view_->Tables().bVariable) {
         out_ << "tempo fixed: no beat map\n";
     } else if (practice.bpm) {
-        const auto speed = SpeedOfBpm(RecordedBpm(control_), *practice.bpm);
+        const auto speed = SpeedOfBpm(RecordedBpm(*view_), *practice.bpm);
         if (!speed) {
             err_ << "orvex-host render: --bpm " << BpmText(*practice.bpm) << " lies outside "
                  << "the speed factors 0.25 to 4 of this recording ("
-                 << BpmText(RecordedBpm(control_)) << " bpm)\n";
+                 << BpmText(RecordedBpm(*view_)) << " bpm)\n";
             usageError_ = true;
             return false;
         }
         // Loaded again at the factor, so that its first step is as long as every other.
-        control_.PutProperty("propSpeed", framework::Variant::Float(*speed));
-        if (control_.SetURL(practice.sound, framework::kVariantTrue, framework::kVariantFalse) != 0)
+        control.PutProperty("propSpeed", framework::Variant::Float(*speed));
+        if (!LoadSound(control, practice.sound))
             return false;
     }
-    cycleStarts_ = CycleStarts(control_);
+    cycleStarts_ = CycleStarts(*view_);
     if (!practice.tanpura.empty()) {
-        droneControl_ = std::make_unique<COrvexCtrl>();
-        droneControl_->SetSite(&window_);
-        droneControl_->InitNew();
-        drone_.emplace(*droneControl_);
-        const std::string error =
-            drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
-                         practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+        // The drone is an aid: the tabla plays on without it.
+        const std::string error = LoadDrone();
         if (!error.empty())
             err_ << "orvex-host render: tanpura: " << error << "\n";
     }
-    if (practice.click && !click_.Attach(control_, practice.tala))
+    if (practice.click && !click_.Attach(*view_, practice.tala))
         err_ << "orvex-host render: click: the sound has no beat map to click with\n";
-    startSpeed_ = control_.SpeedFactor();
+    startSpeed_ = view_->SpeedFactor();
     startTempo_ = TempoOfSpeed(startSpeed_);
     tempo_ = startTempo_;
     return true;
 }
 
+// The drone's own control, made after the tabla's load as the window's host makes it; empty, or
+// what went wrong.
+std::string Session::LoadDrone() {
+    const PracticeOptions& practice = options_.practice;
+    std::string error;
+    droneControl_ = source_.CreateControl(error);
+    if (!droneControl_)
+        return error;
+    droneControl_->SetSite(&window_);
+    droneControl_->InitNew();
+    drone_.emplace(*droneControl_.Get());
+    return drone_->Load(practice.tanpura, practice.sound, practice.recordedSa,
+                        practice.keyCents.value_or(0), VolumeOfLevel(practice.tanpuraDb));
+}
+
 // An output onto a file the render reads would replace the recording with the render.
 bool Session::OutputsSpareInputs() {
-    std::vector<std::string> inputs = InputFilesOf(control_);
+    std::vector<std::string> inputs = view_->FilesRead();
     // The drone's recording is read the whole render long too.
-    if (droneControl_) {
-        const std::vector<std::string> drone = InputFilesOf(*droneControl_);
-        inputs.insert(inputs.end(), drone.begin(), drone.end());
+    if (const IOrvexHostView* drone = droneControl_ ? HostViewOf(*droneControl_.Get()) : nullptr) {
+        const std::vector<std::string> files = drone->FilesRead();
+        inputs.insert(inputs.end(), files.begin(), files.end());
     }
     for (const std::string* output : {&options_.wav, &options_.png}) {
         if (output->empty())
@@ -320,12 +364,12 @@ void Session::Play() {
     if (drone_)
         drone_->Play();
     if (practice.countIn) {
-        const int matras = *practice.countIn > 0 ? *practice.countIn : control_.nLoopCount;
-        if (click_.StartCountIn(control_, practice.tala, matras))
+        const int matras = *practice.countIn > 0 ? *practice.countIn : view_->CycleBeats();
+        if (click_.StartCountIn(*view_, practice.tala, matras))
             return; // the tabla starts where the count-in ends
         err_ << "orvex-host render: count-in: the tempo is not known\n";
     }
-    control_.Play();
+    control_->CallMethod("Play", {});
     FollowSteps();
 }
 
@@ -334,7 +378,7 @@ void Session::AdvanceTo(uint64_t ms) {
     while (auto tick = timers_.PopDue(ms)) {
         audio_.Advance(nowMs_, tick->dueMs);
         nowMs_ = tick->dueMs;
-        control_.TimerTicked(tick->id);
+        control_->TimerTicked(tick->id);
     }
     audio_.Advance(nowMs_, ms);
     nowMs_ = ms;
@@ -344,7 +388,7 @@ void Session::AdvanceTo(uint64_t ms) {
 // that step's end is already set, so the new factor starts exactly at sam.
 void Session::FollowSteps() {
     const int steps = int(cycleStarts_.size());
-    const int step = control_.nCurrentStep.load();
+    const int step = view_->SoundingStep();
     if (step == lastStep_ || step >= steps)
         return;
     if (lastStep_ < 0) {
@@ -368,7 +412,7 @@ void Session::FollowSteps() {
     lastStep_ = step;
 
     const bool lastOfCycle = cycleStarts_[size_t((step + 1) % steps)];
-    if (!options_.practice.ramp || !control_.bVariable || !lastOfCycle || rampedTo_ > cycle_)
+    if (!options_.practice.ramp || !view_->Tables().bVariable || !lastOfCycle || rampedTo_ > cycle_)
         return;
     rampedTo_ = cycle_ + 1;
     const double next = options_.practice.ramp->TempoOfCycle(cycle_ + 1, startTempo_);
@@ -378,8 +422,8 @@ void Session::FollowSteps() {
     // Through the properties, as any host would; propSpeed too, so that a reload keeps the
     // tempo reached.
     const framework::Variant speed = framework::Variant::Float(SpeedOfTempo(next));
-    control_.PutProperty("propSpeedCurrent", speed);
-    control_.PutProperty("propSpeed", speed);
+    control_->PutProperty("propSpeedCurrent", speed);
+    control_->PutProperty("propSpeed", speed);
     announce_ = true; // at sam, when it is heard
 }
 
@@ -407,15 +451,16 @@ void Session::PrintSummary(double tookSeconds) {
         out_ << "tala " << practice.tala->name << " " << practice.tala->beats << " beats "
              << VibhagText(*practice.tala) << "\n";
     else
-        out_ << "beats " << control_.nLoopCount << "\n";
+        out_ << "beats " << view_->CycleBeats() << "\n";
     out_ << "steps " << steps_ << "\n";
 
     // The recording's own tempo: the beats of one pass over the pass's length.
     const double passSeconds =
-        BASS_ChannelBytes2Seconds(control_.m_channel, QWORD(control_.nLoopBytes));
-    const double beats = double(control_.nLoopCount) * double(std::max<short>(control_.nLoops, 1));
+        BASS_ChannelBytes2Seconds(view_->SoundChannel(), QWORD(view_->Tables().nLoopBytes));
+    const double beats =
+        double(view_->CycleBeats()) * double(std::max<short>(view_->CyclesPerPass(), 1));
     const double recordedBpm = passSeconds > 0.0 ? beats * 60.0 / passSeconds : 0.0;
-    const float endSpeed = control_.SpeedFactor();
+    const float endSpeed = view_->SpeedFactor();
     const double endTempo = TempoOfSpeed(endSpeed);
     if (endSpeed != startSpeed_) {
         out_ << "speed " << SpeedText(startSpeed_) << " to " << SpeedText(endSpeed) << "\n";
@@ -438,11 +483,11 @@ void Session::PrintSummary(double tookSeconds) {
 } // namespace
 
 int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-              bool terminal) {
+              bool terminal, const std::string& fallbackModule) {
     RenderOptions options;
     if (!ParseRenderOptions(args, options, err))
         return kUsageError;
-    Session session(options, out, err, terminal);
+    Session session(options, out, err, terminal, fallbackModule);
     return session.Run();
 }
 

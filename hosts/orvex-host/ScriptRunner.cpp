@@ -1,8 +1,8 @@
 #include "hosts/orvex-host/ScriptRunner.h"
 
-#include "hosts/orvex-host/FieldDump.h"
 #include "hosts/orvex-host/InputFiles.h"
 #include "hosts/orvex-host/JsonWriter.h"
+#include "platform/audio/bass.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/framework/PropertyPage.h"
 #include "platform/gfx/Png.h"
@@ -49,6 +49,23 @@ std::optional<long long> ParseWholeNumber(const std::string& word) {
 }
 } // namespace
 
+// The record's fields as members of the dump's JSON object.
+class JsonFieldWriter final : public IRecordFieldWriter {
+public:
+    explicit JsonFieldWriter(JsonWriter& json) : json_(json) {}
+    ~JsonFieldWriter() = default;
+    void Null(std::string_view key) override { json_.Null(key); }
+    void Int(std::string_view key, int64_t value) override { json_.Int(key, value); }
+    void Float(std::string_view key, float value) override { json_.Float(key, value); }
+    void Double(std::string_view key, double value) override { json_.Double(key, value); }
+    void Text(std::string_view key, std::string_view value) override { json_.String(key, value); }
+    void BeginArray(std::string_view key) override { json_.BeginArray(key); }
+    void EndArray() override { json_.EndArray(); }
+
+private:
+    JsonWriter& json_;
+};
+
 // Prints what the control tells its host.
 // Beat events come many a cycle: they are printed only once a script asks with `events Beat on`.
 class EventPrinter : public framework::EventSink {
@@ -59,7 +76,7 @@ public:
                  const std::vector<framework::Variant>& args) override {
         if (id == framework::kDispidReadyStateChange && !args.empty()) {
             out_ << "ready " << args[0].ToString() << " at " << nowMs_ << "\n";
-        } else if (id == COrvexCtrl::kDispidBeatEvent) {
+        } else if (id == IOrvexHostView::kDispidBeatEvent) {
             if (beats_ && args.size() == 3)
                 out_ << "event " << name << " at " << nowMs_ << " matra " << args[0].ToString()
                      << " cycle " << args[1].ToString() << " sam "
@@ -137,11 +154,6 @@ bool ScriptRunner::Fail(const std::string& message) {
     return false;
 }
 
-COrvexCtrl* ScriptRunner::Current() {
-    Hosted* hosted = CurrentHosted();
-    return hosted && hosted->control ? MutableRecordOf(*hosted->control.Get()) : nullptr;
-}
-
 ScriptRunner::Hosted* ScriptRunner::CurrentHosted() {
     if (current_ < 1 || current_ > int(controls_.size()))
         return nullptr;
@@ -177,8 +189,11 @@ bool ScriptRunner::CmdParam(const Args& args) {
     if (args.size() != 3)
         return Fail("usage: param NAME VALUE");
     // A bag entry the control would not take is a mistake in the script, said here.
-    const framework::DispatchEntry* property = COrvexCtrl::DispatchTable().Find(args[1]);
-    if (property == nullptr || property->kind != framework::DispatchEntry::Kind::Property)
+    std::string error;
+    const auto property = source_.FindProperty(args[1], error);
+    if (!error.empty())
+        return Fail(error);
+    if (!property)
         return Fail("unknown property '" + args[1] + "'");
     auto value = ParseScriptValue(args[2]);
     if (!value || !value->ConvertTo(property->type))
@@ -456,16 +471,17 @@ bool ScriptRunner::CmdDump(const Args& args) {
     Hosted* hosted = nullptr;
     if (!NeedControl(hosted))
         return false;
-    std::vector<std::string> names(args.begin() + 1, args.end());
-    for (const auto& name : names)
-        if (!IsFieldName(name))
-            return Fail("unknown field '" + name + "'");
-    const COrvexCtrl* record = RecordOf(*hosted->control.Get());
+    const IOrvexHostView* record = HostViewOf(*hosted->control.Get());
     if (record == nullptr)
         return Fail("the control shows no record to dump");
+    std::vector<std::string> names(args.begin() + 1, args.end());
+    for (const auto& name : names)
+        if (!record->IsFieldName(name))
+            return Fail("unknown field '" + name + "'");
     JsonWriter json;
     json.BeginObject();
-    WriteFields(*record, names, json);
+    JsonFieldWriter fields(json);
+    record->WriteFields(names, fields);
     json.EndObject();
     out_ << json.Text() << "\n";
     return true;
@@ -476,11 +492,11 @@ bool ScriptRunner::CmdRecord(const Args& args) {
         return Fail("usage: record FILE.wav");
     const std::string path = Unquote(args[1]);
     for (auto& hosted : controls_) {
-        const COrvexCtrl* record =
-            hosted && hosted->control ? RecordOf(*hosted->control.Get()) : nullptr;
+        const IOrvexHostView* record =
+            hosted && hosted->control ? HostViewOf(*hosted->control.Get()) : nullptr;
         if (record == nullptr)
             continue;
-        const std::string input = InputAt(path, InputFilesOf(*record));
+        const std::string input = InputAt(path, record->FilesRead());
         if (!input.empty())
             return Fail("record: " + path + " is " + input + ", which a control reads");
     }

@@ -3,7 +3,6 @@
 // Runs an automation script against controls in virtual time. One command a line; `#` starts a
 // comment; text values stand in double quotes. See the README for the commands.
 
-#include "control/OrvexCtrl.h"
 #include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/VirtualAudio.h"
 #include "hosts/orvex-host/VirtualTimers.h"
@@ -31,8 +30,6 @@ public:
     bool RunLine(const std::string& line, int lineNumber);
 
     uint64_t NowMs() const { return nowMs_; }
-    // The current control's record, or null.
-    COrvexCtrl* Current();
 
 private:
     struct Hosted;

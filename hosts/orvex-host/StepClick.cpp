@@ -1,7 +1,7 @@
 #include "hosts/orvex-host/StepClick.h"
 
 #include "beatmaps/SliceSteps.h"
-#include "control/OrvexCtrl.h"
+#include "control/interface/OrvexHostView.h"
 #include "hosts/orvex-host/ScratchSounds.h"
 
 #include <algorithm>
@@ -38,23 +38,24 @@ StepClick::~StepClick() {
         instances_[size_t(slot_)].store(nullptr);
 }
 
-bool StepClick::Attach(COrvexCtrl& control, const Tala* tala) {
+bool StepClick::Attach(IOrvexHostView& control, const Tala* tala) {
     control_ = nullptr;
     kinds_.fill(ClickKind::None);
-    if (slot_ < 0 || control.m_channel == 0 || !control.bVariable || control.nLoopCount <= 0)
+    const beatmaps::SliceTablesView tables = control.Tables();
+    const DWORD channel = control.SoundChannel();
+    if (slot_ < 0 || channel == 0 || !tables.bVariable || control.CycleBeats() <= 0)
         return false;
-    const DWORD rate = control.LoadedChannelInfo.freq;
+    const DWORD rate = control.LoadedRate();
     for (int kind = 1; kind < kClickKinds; ++kind)
         if (clicks_[size_t(kind)] == 0)
             clicks_[size_t(kind)] = sounds_.Open(ClickSamples(ClickKind(kind), rate), 2, rate);
 
-    const beatmaps::SliceTablesView tables = control.Tables();
-    const int beats = control.nLoopCount;
-    const double passBeats = double(beats) * std::max<double>(control.nLoops, 1);
-    const int steps = std::min<int>(control.nGridSteps, kMapEntries);
+    const int beats = control.CycleBeats();
+    const double passBeats = double(beats) * std::max<double>(control.CyclesPerPass(), 1);
+    const int steps = std::min<int>(tables.nGridSteps, kMapEntries);
     std::vector<int64_t> syncBytes;
     for (int q = 0; q < steps; ++q) {
-        const double at = double(control.SliceGrid[q]) * passBeats;
+        const double at = double(tables.SliceGrid[size_t(q)]) * passBeats;
         const double whole = std::round(at);
         if (std::abs(at - whole) > kOnBeat || whole >= passBeats)
             continue;
@@ -73,7 +74,7 @@ bool StepClick::Attach(COrvexCtrl& control, const Tala* tala) {
     control_ = &control;
     // Setting the syncs hands the tables above to the mixing thread.
     for (int64_t byte : syncBytes)
-        BASS_ChannelSetSync(control.m_channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(byte),
+        BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(byte),
                             &StepClick::StepSyncProc, DWORD(slot_));
     return true;
 }
@@ -88,7 +89,7 @@ void StepClick::StepSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     BASS_JOINPOS join{};
     if (!BASS_ChannelGetJoinPosition(channel, &join) || join.played != 0)
         return;
-    const uint16_t q = self->control_->nCurrentStep.load(std::memory_order_relaxed);
+    const uint16_t q = self->control_->SoundingStep();
     if (q >= kMapEntries || self->kinds_[q] == ClickKind::None)
         return;
     if (int64_t(BASS_ChannelGetPosition(channel)) != self->sliceBytes_[q])
@@ -96,20 +97,21 @@ void StepClick::StepSyncProc(HSYNC, DWORD channel, DWORD, DWORD user) {
     BASS_ChannelPlay(self->clicks_[size_t(self->kinds_[q])], TRUE);
 }
 
-bool StepClick::StartCountIn(COrvexCtrl& control, const Tala* tala, int matras) {
+bool StepClick::StartCountIn(IOrvexHostView& control, const Tala* tala, int matras) {
     EndCountIn();
-    if (slot_ < 0 || control.m_channel == 0 || control.nLoopCount <= 0 || matras <= 0)
+    const DWORD channel = control.SoundChannel();
+    const int beats = control.CycleBeats();
+    if (slot_ < 0 || channel == 0 || beats <= 0 || matras <= 0)
         return false;
-    const DWORD rate = control.LoadedChannelInfo.freq;
+    const DWORD rate = control.LoadedRate();
     const double passSeconds =
-        double(BASS_ChannelBytes2Seconds(control.m_channel, QWORD(control.nLoopBytes)));
-    const double passBeats = double(control.nLoopCount) * std::max<double>(control.nLoops, 1);
+        double(BASS_ChannelBytes2Seconds(channel, QWORD(control.Tables().nLoopBytes)));
+    const double passBeats = double(beats) * std::max<double>(control.CyclesPerPass(), 1);
     const double matraFrames = passSeconds * double(control.SpeedFactor()) / passBeats * rate;
     if (!(matraFrames >= 1.0) || rate == 0)
         return false;
     const auto total = size_t(std::llround(matraFrames * matras));
     std::vector<int16_t> samples(2 * total, 0);
-    const int beats = control.nLoopCount;
     for (int k = 0; k < matras; ++k) {
         // The matras that lead to sam: the last of the count-in is the cycle's last.
         const int matra = ((beats - matras + k) % beats + beats) % beats + 1;
@@ -121,7 +123,7 @@ bool StepClick::StartCountIn(COrvexCtrl& control, const Tala* tala, int matras) 
     countIn_ = sounds_.Open(samples, 2, rate);
     if (countIn_ == 0)
         return false;
-    tabla_ = control.m_channel;
+    tabla_ = channel;
     countInDone_.store(false);
     BASS_ChannelSetSync(countIn_, BASS_SYNC_POS | BASS_SYNC_MIXTIME, QWORD(total) * 4,
                         &StepClick::CountInEndProc, DWORD(slot_));

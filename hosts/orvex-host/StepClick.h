@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-class COrvexCtrl;
+class IOrvexHostView;
 
 namespace host {
 
@@ -30,13 +30,13 @@ public:
     // Host thread, after every load: the clicks of the control's matra steps. False (and no
     // click) when its sound has no beat map to follow or more matra slices than the engine has
     // syncs for.
-    bool Attach(COrvexCtrl& control, const Tala* tala);
+    bool Attach(IOrvexHostView& control, const Tala* tala);
     void SetOn(bool on) { on_.store(on, std::memory_order_relaxed); }
     bool On() const { return on_.load(std::memory_order_relaxed); }
 
     // Host thread: `matras` clicks at the tempo in force, counting in to sam, then the
     // control's channel starts at the very frame they end. False when it cannot be made.
-    bool StartCountIn(COrvexCtrl& control, const Tala* tala, int matras);
+    bool StartCountIn(IOrvexHostView& control, const Tala* tala, int matras);
     // The count-in's end has started the control's channel (the host then calls its Play).
     bool CountInDone() const { return countInDone_.load(std::memory_order_acquire); }
     bool CountingIn() const { return countIn_ != 0; }
@@ -59,7 +59,7 @@ private:
 
     // Handed over to the mixing thread by setting the syncs, written only before they are set
     // (the stream they were set on freed first, or not yet made).
-    const COrvexCtrl* control_ = nullptr;
+    const IOrvexHostView* control_ = nullptr;
     std::array<ClickKind, kMapEntries> kinds_{};
     std::array<int64_t, kMapEntries> sliceBytes_{};
 

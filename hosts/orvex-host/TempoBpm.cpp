@@ -1,6 +1,7 @@
 #include "hosts/orvex-host/TempoBpm.h"
 
-#include "control/OrvexCtrl.h"
+#include "control/interface/OrvexHostView.h"
+#include "platform/audio/bass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,14 @@ constexpr double kMaxTapGapSeconds = 2.0;
 constexpr size_t kTapsKept = 8;
 } // namespace
 
-double RecordedBpm(const COrvexCtrl& control) {
-    if (control.m_channel == 0)
+double RecordedBpm(const IOrvexHostView& control) {
+    const DWORD channel = control.SoundChannel();
+    if (channel == 0)
         return 0.0;
     const double passSeconds = BASS_ChannelBytes2Seconds(
-        control.m_channel, QWORD(std::max<int64_t>(control.nLoopBytes, 0)));
-    const double beats = double(control.nLoopCount) * double(std::max<short>(control.nLoops, 1));
+        channel, QWORD(std::max<int64_t>(control.Tables().nLoopBytes, 0)));
+    const double beats =
+        double(control.CycleBeats()) * double(std::max<short>(control.CyclesPerPass(), 1));
     return passSeconds > 0.0 && beats > 0.0 ? beats * kSecondsPerMinute / passSeconds : 0.0;
 }
 

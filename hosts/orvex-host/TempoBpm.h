@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-class COrvexCtrl;
+class IOrvexHostView;
 
 namespace host {
 
 // The recording's own tempo: the beats of one pass over the pass's length; 0 when unknown.
-double RecordedBpm(const COrvexCtrl& control);
+double RecordedBpm(const IOrvexHostView& control);
 
 // The speed factor that plays a recording of `recordedBpm` at `bpm`; empty when it is unknown
 // or lies outside the factors 0.25 to 4.

@@ -20,7 +20,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Surface.h"
 
-#include "control/OrvexCtrl.h"
+#include "control/interface/OrvexHostView.h"
 
 #include <SDL.h>
 
@@ -108,7 +108,7 @@ class BeatListener : public framework::EventSink {
 public:
     void OnEvent(DISPID id, const std::string&,
                  const std::vector<framework::Variant>& args) override {
-        if (id != COrvexCtrl::kDispidBeatEvent || args.size() != 3)
+        if (id != IOrvexHostView::kDispidBeatEvent || args.size() != 3)
             return;
         matra = args[0].GetShort();
         cycle = args[1].GetLong();
@@ -209,11 +209,11 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     options_.recordedSa = ReadSoundNotes(sound).sa;
     // The cycle's settings clear the start point, as a change of them should; setting them
     // again for a load is no change, and the load must see the start point chosen.
-    COrvexCtrl* record = MutableRecordOf(control);
-    const float start = record ? record->StartFraction : 0.0f;
+    IOrvexHostView* record = HostViewOf(control);
+    const float start = record ? record->StartPoint() : 0.0f;
     ApplyCycle(control, options_);
     if (record)
-        record->StartFraction = start;
+        record->SetStartPoint(start);
     // A load sets propSpeedCurrent back to propSpeed: both carry the tempo chosen.
     control.PutProperty("propSpeed", Variant::Float(speed_));
     const auto loaded = control.CallMethod(
@@ -224,8 +224,9 @@ bool PracticeWindow::Load(const std::string& sound, bool inPhase) {
     aids_.Loaded(record, options_.tala);
     written_.clear();
     shownWrittenMatra_ = -1;
-    if (record != nullptr && options_.tala != nullptr && options_.tala->beats == record->nLoopCount)
-        written_ = WriteCycle(*options_.tala, record->Tables(), record->nLoops);
+    if (record != nullptr && options_.tala != nullptr &&
+        options_.tala->beats == record->CycleBeats())
+        written_ = WriteCycle(*options_.tala, record->Tables(), record->CyclesPerPass());
     // The load starts its steps at the tempo chosen.
     shown_ = {speed_, rampTempo_};
     pending_.reset();
@@ -248,8 +249,8 @@ bool PracticeWindow::Start() {
     ApplyKeyAndJoins(control, options_, err_);
     ApplySection(control, options_, err_);
     if (options_.start) {
-        if (COrvexCtrl* record = MutableRecordOf(control))
-            record->StartFraction = *options_.start;
+        if (IOrvexHostView* record = HostViewOf(control))
+            record->SetStartPoint(*options_.start);
     }
     startTempo_ = TempoOfSpeed(speed_);
     if (options_.ramp)
@@ -257,8 +258,8 @@ bool PracticeWindow::Start() {
     if (!Load(sound_, false))
         return false;
     if (options_.bpm) {
-        const COrvexCtrl* record = RecordOf(control);
-        if (record == nullptr || !record->bVariable) {
+        const IOrvexHostView* record = HostViewOf(control);
+        if (record == nullptr || !record->Tables().bVariable) {
             Say("tempo fixed: no beat map");
         } else if (const auto speed = SpeedOfBpm(RecordedBpm(*record), *options_.bpm)) {
             // Loaded again at the factor, so that its first step is as long as every other.
@@ -280,11 +281,10 @@ bool PracticeWindow::Start() {
 }
 
 double PracticeWindow::Phase() {
-    COrvexCtrl* record = MutableRecordOf(*control_.Get());
+    IOrvexHostView* record = HostViewOf(*control_.Get());
     if (record == nullptr)
         return 0.0;
-    beatmaps::OrderCursor cursor{record->DisplayOrderPos, record->LastDrawnPos};
-    double c = record->HeardPassPosition(cursor) * std::max<double>(record->nLoops, 1);
+    double c = record->ShownPassPosition() * std::max<double>(record->CyclesPerPass(), 1);
     if (!std::isfinite(c) || c < 0.0)
         return 0.0;
     return c - std::floor(c);
@@ -304,7 +304,7 @@ void PracticeWindow::TogglePlay() {
 }
 
 bool PracticeWindow::HasBeatMap() {
-    const COrvexCtrl* record = RecordOf(*control_.Get());
+    const IOrvexHostView* record = HostViewOf(*control_.Get());
     return record == nullptr || record->Tables().bVariable != 0;
 }
 
@@ -396,8 +396,8 @@ void PracticeWindow::HandleKey(const SDL_KeyboardEvent& key) {
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: {
-        const COrvexCtrl* record = RecordOf(control);
-        const double start = record ? double(record->StartFraction) : 0.0;
+        const IOrvexHostView* record = HostViewOf(control);
+        const double start = record ? double(record->StartPoint()) : 0.0;
         if (Load(sound_, false)) {
             char text[32];
             std::snprintf(text, sizeof text, "%.2f", start);
@@ -487,8 +487,8 @@ void PracticeWindow::FollowRamp() {
         std::snprintf(text, sizeof text, "ramp %.0f %%", *rampTempo_);
         Say(text);
     }
-    const COrvexCtrl* record = RecordOf(*control_.Get());
-    const int beats = record ? record->nLoopCount : 0;
+    const IOrvexHostView* record = HostViewOf(*control_.Get());
+    const int beats = record ? record->CycleBeats() : 0;
     if (beats <= 0 || beats_.matra != beats || rampedFor_ > beats_.cycle)
         return;
     rampedFor_ = beats_.cycle + 1;
@@ -546,9 +546,9 @@ PracticeStatus PracticeWindow::Status() {
     status.matra = beats_.matra;
     status.cycle = beats_.cycle;
     status.volume = control_->CallMethod("GetVolume", {}).value.GetShort();
-    if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
-        status.beats = record->nLoopCount;
-        status.loops = record->nLoops;
+    if (const IOrvexHostView* record = HostViewOf(*control_.Get())) {
+        status.beats = record->CycleBeats();
+        status.loops = record->CyclesPerPass();
         status.recordedBpm = RecordedBpm(*record);
         const beatmaps::SliceTablesView tables = record->Tables();
         const TempoHeard tempo = TempoInForce(tables, shown_.speed);
@@ -722,10 +722,10 @@ int PracticeWindow::Run() {
                     if (event.button.button == SDL_BUTTON_LEFT &&
                         event.button.y < site_->GetClientRect().bottom) {
                         control_->LeftButtonDown(0, {event.button.x, event.button.y});
-                        if (const COrvexCtrl* record = RecordOf(*control_.Get())) {
+                        if (const IOrvexHostView* record = HostViewOf(*control_.Get())) {
                             char text[48];
                             std::snprintf(text, sizeof text, "start %.2f",
-                                          double(record->StartFraction));
+                                          double(record->StartPoint()));
                             Say(text);
                         }
                     }

@@ -3,6 +3,7 @@
 
 #include "hosts/orvex-host/ControlSource.h"
 #include "hosts/orvex-host/ModuleRegistration.h"
+#include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/ScriptRunner.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/ModuleFile.h"
@@ -81,7 +82,7 @@ TEST_F(ModuleHostingTest, AnUnregisteredControlComesFromTheModuleBesideAndIsSaid
     ASSERT_TRUE(first && second) << error;
     EXPECT_EQ(note.str(), std::string("orvex-host: ORVEX.OrvexCtrl.1 is not registered; using ") +
                               testsupport::kModuleFile + "\n");
-    EXPECT_NE(host::RecordOf(*first.Get()), nullptr);
+    EXPECT_NE(host::HostViewOf(*first.Get()), nullptr);
 }
 
 TEST_F(ModuleHostingTest, ARegisteredControlComesFromTheRegistryWithoutANote) {
@@ -105,6 +106,28 @@ TEST_F(ModuleHostingTest, WithoutAModuleTheRunnerSaysWhyItHasNoControl) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(),
               "line 1: cannot create ORVEX.OrvexCtrl.1: CO_E_DLLNOTFOUND (0x800401F8)\n");
+}
+
+// Every verb's control is the module's: without the module there is none to render with, to
+// check a bag entry against or to create.
+TEST_F(ModuleHostingTest, WithoutAModuleNoVerbHasAControl) {
+    const std::string sound = std::string(ORVEX_DEMO_DIR) + "/dadra.wav";
+    std::ostringstream out, err;
+    EXPECT_EQ(host::RunRender({sound, "--seconds", "1"}, out, err, false, "/nonexistent/orvex.so"),
+              1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "orvex-host render: cannot create ORVEX.OrvexCtrl.1: "
+                         "CO_E_DLLNOTFOUND (0x800401F8)\n");
+
+    std::ostringstream runOut, runErr;
+    {
+        host::ScriptRunner runner(runOut, runErr, "/nonexistent/orvex.so");
+        std::istringstream script("param volume 100\n");
+        EXPECT_EQ(runner.Run(script), 1);
+    }
+    EXPECT_EQ(runOut.str(), "");
+    EXPECT_EQ(runErr.str(), "line 1: cannot read the type library of ORVEX.OrvexCtrl.1: "
+                            "TYPE_E_CANTLOADLIBRARY (0x80029C4A)\n");
 }
 
 TEST_F(ModuleHostingTest, ThePropertiesVerbShowsThePageAndApplyingItChangesNothing) {

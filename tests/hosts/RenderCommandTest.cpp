@@ -6,6 +6,7 @@
 #include "platform/gfx/Png.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/MidiWriter.h"
+#include "tests/support/ModuleFile.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TimeCodedSound.h"
@@ -42,7 +43,7 @@ protected:
     static Result Render(const std::vector<std::string>& args) {
         std::ostringstream out;
         std::ostringstream err;
-        const int status = host::RunRender(args, out, err, false);
+        const int status = host::RunRender(args, out, err, false, testsupport::kModuleFile);
         return {status, out.str(), err.str()};
     }
     // Renders and reads back what was written to the WAV file.

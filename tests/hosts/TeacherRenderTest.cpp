@@ -4,6 +4,7 @@
 
 #include "hosts/orvex-host/RenderCommand.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/ModuleFile.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TimeCodedSound.h"
@@ -30,14 +31,15 @@ protected:
         const std::string wav = dir_.File(name);
         args.insert(args.end(), {"--out", wav});
         std::ostringstream out, err;
-        EXPECT_EQ(host::RunRender(args, out, err, false), 0) << err.str();
+        EXPECT_EQ(host::RunRender(args, out, err, false, testsupport::kModuleFile), 0) << err.str();
         last_ = out.str();
         return testsupport::ReadWav(wav).value_or(WavData{});
     }
 
     std::string Summary(std::vector<std::string> args, int status = 0) {
         std::ostringstream out, err;
-        EXPECT_EQ(host::RunRender(args, out, err, false), status) << err.str();
+        EXPECT_EQ(host::RunRender(args, out, err, false, testsupport::kModuleFile), status)
+            << err.str();
         return out.str() + err.str();
     }
 

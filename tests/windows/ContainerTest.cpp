@@ -210,6 +210,21 @@ int wmain(int argc, wchar_t** argv) {
     if (!control)
         return 100;
 
+    // The interface a host built from the same sources reads the control through, and an
+    // identifier it does not know.
+    const IID hostView = {
+        0x0FCFA610, 0xA0F9, 0x43DE, {0x8B, 0xF7, 0x34, 0x4E, 0x26, 0xCB, 0x94, 0x86}};
+    const IID unknownToIt = {
+        0x0FCFA610, 0xA0F9, 0x43DE, {0x8B, 0xF7, 0x34, 0x4E, 0x26, 0xCB, 0x94, 0x87}};
+    IUnknown* view = nullptr;
+    hr = control->QueryInterface(hostView, reinterpret_cast<void**>(&view));
+    Check("the control answers its host view", SUCCEEDED(hr) && view, Hex(hr));
+    if (view)
+        view->Release();
+    IUnknown* none = nullptr;
+    hr = control->QueryInterface(unknownToIt, reinterpret_cast<void**>(&none));
+    Check("an interface it has not is refused", hr == E_NOINTERFACE && !none, Hex(hr));
+
     // The persisted set of a fresh control, through a property bag: names, types, values.
     IPersistPropertyBag* bagPersist = nullptr;
     IPersistStreamInit* streamPersist = nullptr;

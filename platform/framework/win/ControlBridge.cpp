@@ -310,6 +310,16 @@ ClassId ControlBridge::GetClassId() const {
     return BytesOf(Control(control_).GetClassID());
 }
 
+void* ControlBridge::QueryControlInterface(const ClassId& iid) {
+    com::GUID guid;
+    std::memcpy(&guid, iid.data(), sizeof guid);
+    // The framework's own interfaces stay behind the system's; only the control's pass.
+    if (guid == com::IID_IUnknown || guid == IID_IControlObject)
+        return nullptr;
+    void* object = nullptr;
+    return com::SUCCEEDED(Control(control_).QueryInterface(guid, &object)) ? object : nullptr;
+}
+
 std::vector<ClassId> ControlBridge::PropertyPages() const {
     std::vector<ClassId> pages;
     for (const com::CLSID& page : Control(control_).GetPropertyPages())

@@ -92,6 +92,9 @@ public:
     int32_t ReadyState() const;
     ClassId GetClassId() const;
     std::vector<ClassId> PropertyPages() const;
+    // An interface the control itself answers beyond the system's (a host of the same sources
+    // asks for its view), with a reference added on the control; null when it has none.
+    void* QueryControlInterface(const ClassId& iid);
 
 private:
     struct Sink;

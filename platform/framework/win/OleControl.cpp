@@ -62,6 +62,12 @@ GUID GuidOf(const ClassId& bytes) {
     return guid;
 }
 
+ClassId BytesOf(const GUID& guid) {
+    ClassId bytes;
+    std::memcpy(bytes.data(), &guid, sizeof guid);
+    return bytes;
+}
+
 // A VARIANT as a value of the seam, by reference or not; false for a type the control has none
 // of.
 bool ToValue(const VARIANT& given, Value& out) {
@@ -315,8 +321,11 @@ public:
             *object = static_cast<ISpecifyPropertyPages*>(this);
         else if (iid == IID_IObjectSafety)
             *object = static_cast<IObjectSafety*>(this);
-        else
-            return E_NOINTERFACE;
+        if (*object == nullptr) {
+            // The control's own interface, counted on the control, which this object owns.
+            *object = bridge_->QueryControlInterface(BytesOf(iid));
+            return *object != nullptr ? S_OK : E_NOINTERFACE;
+        }
         AddRef();
         return S_OK;
     }

@@ -1,7 +1,7 @@
 // Objects made through the module: the whole control, its property page, and the module's
 // answer to DllCanUnloadNow.
 
-#include "control/OrvexClassIds.h"
+#include "control/interface/OrvexClassIds.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/com/Unknown.h"
 #include "platform/framework/ControlObject.h"

@@ -1,6 +1,6 @@
 // DllRegisterServer and DllUnregisterServer: what they enter, what they leave, what they say.
 
-#include "control/OrvexClassIds.h"
+#include "control/interface/OrvexClassIds.h"
 #include "platform/com/Categories.h"
 #include "platform/com/ObjectCreation.h"
 #include "platform/com/Registry.h"

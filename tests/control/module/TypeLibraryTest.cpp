@@ -1,8 +1,8 @@
 // The type library in the module and the control's dispatch map say the same, and the
 // identifiers stay what hosts have stored.
 
-#include "control/OrvexClassIds.h"
 #include "control/OrvexCtrl.h"
+#include "control/interface/OrvexClassIds.h"
 #include "platform/com/TypeLib.h"
 #include "tests/support/IsolatedDataHome.h"
 #include "tests/support/ModuleFile.h"

@@ -7,6 +7,7 @@
 #include "hosts/orvex-host/RenderCommand.h"
 #include "hosts/orvex-host/Talas.h"
 #include "tests/support/IsolatedDataHome.h"
+#include "tests/support/ModuleFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavReader.h"
 #include "tools/demolibrary/Bols.h"
@@ -150,7 +151,7 @@ TEST_F(DemoLibraryTest, TheVariationReordersTeentaalsSlices) {
     std::ostringstream printed, err;
     ASSERT_EQ(host::RunRender({File("teentaal-variation.wav"), "--seconds", "12", "--speed", "1",
                                "--exact", "--out", out},
-                              printed, err, false),
+                              printed, err, false, testsupport::kModuleFile),
               0)
         << err.str();
     const auto played = testsupport::ReadWav(out);

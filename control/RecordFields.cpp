@@ -1,71 +1,69 @@
-#include "hosts/orvex-host/FieldDump.h"
+// The record's fields by name, for a host's dump: BOOL as 0/1, arrays as arrays, a channel's
+// info as the array of its members, the bitmap as its size.
 
+#include "control/OrvexCtrl.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <functional>
 #include <utility>
 
-namespace host {
-
 namespace {
 
-using Writer = std::function<void(const COrvexCtrl&, const std::string&, JsonWriter&)>;
+using Writer = std::function<void(const COrvexCtrl&, std::string_view, IRecordFieldWriter&)>;
 
 template <class T, size_t N>
-void WriteArray(JsonWriter& json, const std::string& key, const T (&values)[N]) {
-    json.BeginArray(key);
+void WriteArray(IRecordFieldWriter& out, std::string_view key, const T (&values)[N]) {
+    out.BeginArray(key);
     for (const T& v : values) {
         if constexpr (std::is_floating_point_v<T>)
-            json.Float(v);
+            out.Float({}, v);
         else
-            json.Int(v);
+            out.Int({}, v);
     }
-    json.EndArray();
+    out.EndArray();
 }
 
-void WriteChannelInfo(JsonWriter& json, const std::string& key, const BASS_CHANNELINFO& info) {
-    json.BeginArray(key)
-        .Int(info.freq)
-        .Int(info.chans)
-        .Int(info.flags)
-        .Int(info.ctype)
-        .Int(info.origres)
-        .EndArray();
+void WriteChannelInfo(IRecordFieldWriter& out, std::string_view key, const BASS_CHANNELINFO& info) {
+    out.BeginArray(key);
+    for (const int64_t member : {int64_t(info.freq), int64_t(info.chans), int64_t(info.flags),
+                                 int64_t(info.ctype), int64_t(info.origres)})
+        out.Int({}, member);
+    out.EndArray();
 }
 
 template <class T> Writer Scalar(T COrvexCtrl::*field) {
-    return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
+    return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
         const T& v = c.*field;
         if constexpr (std::is_same_v<T, std::string>)
-            json.String(key, v);
+            out.Text(key, v);
         else if constexpr (std::is_same_v<T, float>)
-            json.Float(key, v);
+            out.Float(key, v);
         else if constexpr (std::is_same_v<T, double>)
-            json.Double(key, v);
+            out.Double(key, v);
         else
-            json.Int(key, int64_t(v));
+            out.Int(key, int64_t(v));
     };
 }
 
 template <class T> Writer Atomic(std::atomic<T> COrvexCtrl::*field) {
-    return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
+    return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
         const T v = (c.*field).load();
         if constexpr (std::is_same_v<T, float>)
-            json.Float(key, v);
+            out.Float(key, v);
         else
-            json.Int(key, int64_t(v));
+            out.Int(key, int64_t(v));
     };
 }
 
 template <class T, size_t N> Writer Array(T (COrvexCtrl::*field)[N]) {
-    return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
-        WriteArray(json, key, c.*field);
+    return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
+        WriteArray(out, key, c.*field);
     };
 }
 
 Writer Info(BASS_CHANNELINFO COrvexCtrl::*field) {
-    return [field](const COrvexCtrl& c, const std::string& key, JsonWriter& json) {
-        WriteChannelInfo(json, key, c.*field);
+    return [field](const COrvexCtrl& c, std::string_view key, IRecordFieldWriter& out) {
+        WriteChannelInfo(out, key, c.*field);
     };
 }
 
@@ -73,15 +71,15 @@ const std::vector<std::pair<std::string, Writer>>& Fields() {
     using C = COrvexCtrl;
     static const std::vector<std::pair<std::string, Writer>> fields = {
         {"OffscreenBitmap",
-         [](const C& c, const std::string& key, JsonWriter& json) {
+         [](const C& c, std::string_view key, IRecordFieldWriter& out) {
              if (!c.OffscreenBitmap) {
-                 json.Null(key);
+                 out.Null(key);
                  return;
              }
-             json.BeginArray(key)
-                 .Int(c.OffscreenBitmap->Width())
-                 .Int(c.OffscreenBitmap->Height())
-                 .EndArray();
+             out.BeginArray(key);
+             out.Int({}, c.OffscreenBitmap->Width());
+             out.Int({}, c.OffscreenBitmap->Height());
+             out.EndArray();
          }},
         {"bPropsExchanged", Scalar(&C::bPropsExchanged)},
         {"nLoopBytes", Scalar(&C::nLoopBytes)},
@@ -142,24 +140,23 @@ const std::vector<std::pair<std::string, Writer>>& Fields() {
 
 } // namespace
 
-bool IsFieldName(const std::string& name) {
+bool COrvexCtrl::IsFieldName(const std::string& name) const {
     for (const auto& [field, writer] : Fields())
         if (field == name)
             return true;
     return false;
 }
 
-void WriteFields(const COrvexCtrl& ctrl, const std::vector<std::string>& names, JsonWriter& json) {
+void COrvexCtrl::WriteFields(const std::vector<std::string>& names,
+                             IRecordFieldWriter& writer) const {
     if (names.empty()) {
-        for (const auto& [name, writer] : Fields())
-            writer(ctrl, name, json);
+        for (const auto& [name, write] : Fields())
+            write(*this, name, writer);
         return;
     }
     // In the order asked for.
     for (const auto& wanted : names)
-        for (const auto& [name, writer] : Fields())
+        for (const auto& [name, write] : Fields())
             if (name == wanted)
-                writer(ctrl, name, json);
+                write(*this, name, writer);
 }
-
-} // namespace host

@@ -16,10 +16,5 @@ inline constexpr com::CLSID CLSID_Orvex =
 inline constexpr com::CLSID CLSID_OrvexPropPage =
     com::GuidLiteral("{662B7610-9F63-41F7-A92A-6D6481AAD3C0}");
 
-// The control record itself, for a host built from the same sources that shows its fields
-// (the script runner's dump). Not an automation interface: it is in no type library.
-inline constexpr com::IID IID_IOrvexRecord =
-    com::GuidLiteral("{7FD60829-AD35-4B9A-886B-9FC5880E79C6}");
-
 inline constexpr uint16_t kOrvexLibMajor = 1;
 inline constexpr uint16_t kOrvexLibMinor = 0;
