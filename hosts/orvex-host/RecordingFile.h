@@ -41,14 +41,13 @@ public:
 private:
     void Flush();
     void WriteAt(const void* bytes, size_t count, uint64_t at);
+    char* Block() { return reinterpret_cast<char*>(block_.data()); }
 
     std::string path_;
     shell::PendingFile file_;
     bool open_ = false;
     bool preallocated_ = false;
     uint32_t rate_ = 0;
-    char* Block() { return reinterpret_cast<char*>(block_.data()); }
-
     std::vector<int16_t> block_; // the header, then samples, as they go to the file
     size_t used_ = 0;            // bytes of the block not written yet
     uint64_t blockAt_ = 0;       // where in the file the block goes
