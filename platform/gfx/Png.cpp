@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,9 +18,9 @@ namespace {
 
 using detail::Libpng;
 
-// The jump buffer libpng's errors come back to (its png_jmpbuf).
-std::jmp_buf& JumpBuffer(png_structp png) {
-    return *Libpng().setLongjmpFn(png, std::longjmp, sizeof(std::jmp_buf));
+// The jump buffer libpng's errors come back to: its png_jmpbuf, through the loaded library.
+jmp_buf& JumpBuffer(png_structp png) {
+    return *Libpng().setLongjmpFn(png, longjmp, sizeof(jmp_buf));
 }
 
 // libpng reports errors by longjmp. Each function that calls setjmp keeps every object with a
