@@ -27,7 +27,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex maintainers <maintainers@users.noreply.c-seed-673d1342.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
-# The libraries the programs link, found by dpkg-shlibdeps, and the font the display asks for.
+# The libraries the programs link, found by dpkg-shlibdeps; those they load on first need, which
+# dpkg-shlibdeps cannot see, by the packages that hold them here; and the font the display asks
+# for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(orvex_depends fonts-liberation)
+foreach(soname libsndfile.so.1 libfontconfig.so.1 libfreetype.so.6 libpng16.so.16 libelf.so.1)
+  execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner
+                  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "^[^:,]+" package "${owner}")
+  if(package)
+    list(APPEND orvex_depends ${package})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES orvex_depends)
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${orvex_depends})
 include(CPack)

@@ -1,10 +1,10 @@
 #include "hosts/orvex-host/RecordingFile.h"
 
-#include "hosts/orvex-host/RecordingFormat.h"
+#include "platform/audio/WavLayout.h"
+#include "platform/shell/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -15,8 +15,10 @@ namespace {
 // 65,536 stereo frames: a write a second and a half of sound, where a step of virtual time
 // mixes 2 ms.
 constexpr size_t kBlockBytes = size_t(65536) * 2 * sizeof(int16_t);
+constexpr uint16_t kChannels = 2;
+constexpr size_t kFrameBytes = kChannels * sizeof(int16_t);
 
-// Worded as libsndfile words the errors of its own open, which this one replaces.
+// Worded as the errors of the sound file library's own open were, which this one replaced.
 std::string OpenError(int error) {
     if (error == EINVAL)
         return "not a regular file";
@@ -25,11 +27,8 @@ std::string OpenError(int error) {
 
 } // namespace
 
-RecordingFile::RecordingFile() = default;
-
-RecordingFile::~RecordingFile() = default;
-
-bool RecordingFile::Open(const std::string& path, int rate, std::string& error, int channels) {
+bool RecordingFile::Open(const std::string& path, int rate, std::string& error,
+                         uint64_t expectedFrames) {
     path_ = path;
     if (const int failure = file_.Open(path); failure != 0) {
         error = "cannot record to " + path + ": " + OpenError(failure);
@@ -37,31 +36,50 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error, 
     }
     // As a rewrite in place would, where that is allowed.
     file_.TakeOwnerAndMode();
-    block_.resize(kBlockBytes);
-    std::string why;
-    format_ = StartRecordingFormat(*this, rate, channels, why);
-    if (format_ == nullptr) {
-        error = "cannot record to " + path + ": " + why;
-        file_.Discard();
-        return false;
-    }
+    // Taken in one piece, the room costs the writes less than block by block. Where the file
+    // system cannot, or has not the room, the writes go on as without it and say so themselves;
+    // a part taken before a failure is given back with the rest.
+    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40))
+        preallocated_ = shell::ReserveRoom(
+            file_.Descriptor(), audio::kPcmWavHeaderBytes + expectedFrames * kFrameBytes);
+    open_ = true;
+    rate_ = uint32_t(rate);
+    block_.resize(kBlockBytes / sizeof(int16_t));
+    // The header goes first with the first block; its sizes are filled in at the end.
+    const auto header = audio::PcmWavHeader(rate_, kChannels, 0);
+    std::memcpy(Block(), header.data(), header.size());
+    used_ = header.size();
     return true;
 }
 
-void RecordingFile::Write(const int16_t* frames, size_t count) {
-    if (format_ != nullptr && error_ == 0)
-        format_->Write(frames, count);
+int16_t* RecordingFile::Room(size_t& frames) {
+    if (!open_ || error_ != 0)
+        return nullptr;
+    if (kBlockBytes - used_ < kFrameBytes)
+        Flush();
+    frames = std::min(frames, (kBlockBytes - used_) / kFrameBytes);
+    // The header's 44 bytes keep every frame of the block on a frame's boundary.
+    return block_.data() + used_ / sizeof(int16_t);
+}
+
+void RecordingFile::Added(size_t frames) {
+    used_ += frames * kFrameBytes;
+    frames_ += frames;
+    if (used_ == kBlockBytes)
+        Flush();
 }
 
 bool RecordingFile::Finish(std::string& error) {
-    if (format_ != nullptr) {
-        // The format writes the header's lengths at the start; a header it could not write is
-        // a failed recording too.
-        if (!format_->Finish() && error_ == 0)
-            error_ = EIO;
-        format_.reset();
+    if (open_) {
+        Flush();
+        // A header that could not be written is a failed recording too.
+        const auto header = audio::PcmWavHeader(rate_, kChannels, frames_);
+        WriteAt(header.data(), header.size(), 0);
+        // Room taken beyond what was written goes back; the size itself stays.
+        if (preallocated_ && error_ == 0)
+            shell::GiveBackRoom(file_.Descriptor(), blockAt_);
+        open_ = false;
     }
-    Flush();
     const int failure = error_ != 0 ? error_ : file_.Commit();
     if (failure != 0) {
         file_.Discard();
@@ -72,10 +90,16 @@ bool RecordingFile::Finish(std::string& error) {
 }
 
 void RecordingFile::Flush() {
+    WriteAt(Block(), used_, blockAt_);
+    blockAt_ += used_;
+    used_ = 0;
+}
+
+void RecordingFile::WriteAt(const void* bytes, size_t count, uint64_t at) {
+    const char* from = static_cast<const char*>(bytes);
     size_t done = 0;
-    while (error_ == 0 && done < used_) {
-        const ssize_t n = ::pwrite(file_.Descriptor(), block_.data() + done, used_ - done,
-                                   off_t(blockAt_) + off_t(done));
+    while (error_ == 0 && done < count) {
+        const ssize_t n = ::pwrite(file_.Descriptor(), from + done, count - done, off_t(at + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -83,49 +107,6 @@ void RecordingFile::Flush() {
         else
             done += size_t(n);
     }
-    blockAt_ += int64_t(used_);
-    used_ = 0;
-}
-
-int64_t RecordingFile::Length() const {
-    return std::max(length_, blockAt_ + int64_t(used_));
-}
-
-int64_t RecordingFile::Seek(int64_t offset, int whence) {
-    const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? Tell() : Length();
-    Flush();
-    blockAt_ = std::max<int64_t>(0, from + offset);
-    return blockAt_;
-}
-
-int64_t RecordingFile::Read(void* bytes, int64_t count) {
-    Flush();
-    const ssize_t n = ::pread(file_.Descriptor(), bytes, size_t(count), off_t(blockAt_));
-    if (n <= 0)
-        return 0;
-    blockAt_ += n;
-    return n;
-}
-
-int64_t RecordingFile::Append(const void* bytes, int64_t count) {
-    const char* from = static_cast<const char*>(bytes);
-    int64_t left = count;
-    while (left > 0) {
-        const size_t take = std::min(size_t(left), block_.size() - used_);
-        std::memcpy(block_.data() + used_, from, take);
-        used_ += take;
-        from += take;
-        left -= int64_t(take);
-        length_ = std::max(length_, blockAt_ + int64_t(used_));
-        if (used_ == block_.size())
-            Flush();
-    }
-    // Every byte is taken; a failed write is kept and told at the end.
-    return count;
-}
-
-int64_t RecordingFile::Tell() const {
-    return blockAt_ + int64_t(used_);
 }
 
 } // namespace host

@@ -212,7 +212,9 @@ int Session::Run() {
         status = kFailed;
     } else {
         std::string error;
-        if (!options_.wav.empty() && !audio_.Record(options_.wav, error)) {
+        const uint64_t endMs = uint64_t(std::llround(options_.seconds * 1000.0));
+        const uint64_t expectedMs = endMs > nowMs_ ? endMs - nowMs_ : 0;
+        if (!options_.wav.empty() && !audio_.Record(options_.wav, error, expectedMs)) {
             err_ << "orvex-host render: " << error << "\n";
             status = kFailed;
         }

@@ -1,18 +1,13 @@
 #include "hosts/orvex-host/ScratchSounds.h"
 
-#include "hosts/orvex-host/RecordingFile.h"
+#include "platform/audio/WavLayout.h"
+#include "platform/shell/RegularFile.h"
 #include "platform/shell/Temporaries.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace host {
-
-namespace {
-constexpr const char* kFolderPrefix = "orvex-host-";
-} // namespace
-
-ScratchSounds::ScratchSounds() : folder_(shell::MakeScratchFolder(kFolderPrefix)) {}
 
 ScratchSounds::~ScratchSounds() {
     std::error_code ignored;
@@ -24,15 +19,17 @@ HSTREAM ScratchSounds::Open(const std::vector<int16_t>& samples, int channels, u
     if (channels <= 0 || samples.empty())
         return 0;
     // Made with the first sound, so that a session without any leaves no trace.
-    if (folder_.empty() && (folder_ = shell::MakeScratchFolder(kFolderPrefix)).empty())
+    if (folder_.empty() && (folder_ = shell::MakeScratchFolder("orvex-host-")).empty())
         return 0;
     const std::string path = folder_ + "/sound" + std::to_string(files_++) + ".wav";
-    RecordingFile file;
-    std::string error;
-    if (!file.Open(path, int(rate), error, channels))
-        return 0;
-    file.Write(samples.data(), samples.size() / size_t(channels));
-    const bool written = file.Finish(error);
+    const size_t frames = samples.size() / size_t(channels);
+    const auto header = audio::PcmWavHeader(rate, uint16_t(channels), frames);
+    bool written = false;
+    if (shell::FileDescriptor file = shell::CreateRegularFile(path); file.IsOpen())
+        // Little-endian samples, as the machine holds them.
+        written = shell::WriteAll(file.Get(), header.data(), header.size()) &&
+                  shell::WriteAll(file.Get(), samples.data(),
+                                  frames * size_t(channels) * sizeof(int16_t));
     const HSTREAM stream = written ? BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0) : 0;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

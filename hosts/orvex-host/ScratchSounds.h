@@ -14,7 +14,7 @@ namespace host {
 
 class ScratchSounds {
 public:
-    ScratchSounds();
+    ScratchSounds() = default;
     ~ScratchSounds();
     ScratchSounds(const ScratchSounds&) = delete;
     ScratchSounds& operator=(const ScratchSounds&) = delete;

@@ -1,9 +1,8 @@
 #include "hosts/orvex-host/StreamedStrokes.h"
 
 #include "hosts/orvex-host/DecodingAhead.h"
+#include "platform/audio/SndfileLibrary.h"
 #include "platform/audio/bass.h"
-
-#include <sndfile.h>
 
 #include <optional>
 #include <vector>
@@ -91,15 +90,18 @@ std::string OpenError(int code) {
 // The strokes of a file libsndfile reads without decoding a lossy code, at the rate the engine
 // found; nothing when it does not.
 std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path, DWORD rate) {
+    const audio::detail::SndfileApi& sndfile = audio::detail::Sndfile();
+    if (!sndfile.loaded)
+        return std::nullopt;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile.open(path.c_str(), SFM_READ, &info);
     if (!file)
         return std::nullopt;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int minor = info.format & SF_FORMAT_SUBMASK;
     if (major == SF_FORMAT_MPEG || minor == SF_FORMAT_MPEG_LAYER_III || info.channels <= 0 ||
         DWORD(info.samplerate) != rate) {
-        sf_close(file);
+        sndfile.close(file);
         return std::nullopt;
     }
     const auto channels = size_t(info.channels);
@@ -107,7 +109,7 @@ std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path,
     std::vector<float> block(size_t(kReadFrames) * channels);
     std::vector<float> mono(kReadFrames);
     for (;;) {
-        const sf_count_t got = sf_readf_float(file, block.data(), kReadFrames);
+        const sf_count_t got = sndfile.readfFloat(file, block.data(), kReadFrames);
         if (got <= 0)
             break;
         for (size_t f = 0; f < size_t(got); ++f) {
@@ -118,7 +120,7 @@ std::optional<analysis::RecordingStrokes> ReadBySndfile(const std::string& path,
         }
         finder.Feed({mono.data(), size_t(got)});
     }
-    sf_close(file);
+    sndfile.close(file);
     return finder.Finish();
 }
 

@@ -31,20 +31,22 @@ void VirtualAudio::Advance(uint64_t fromMs, uint64_t toMs) {
         return;
     const uint64_t target = (toMs - epochMs_) * rate_ / 1000;
     while (framesMixed_ < target) {
-        const size_t want = size_t(std::min<uint64_t>(target - framesMixed_, kBlockFrames));
-        const size_t got = audio::RenderOutput(block_.data(), want);
+        size_t want = size_t(std::min<uint64_t>(target - framesMixed_, kBlockFrames));
+        // Mixed straight into the recording's block, where one is being written.
+        int16_t* into = recording_ ? recording_->Room(want) : nullptr;
+        const size_t got = audio::RenderOutput(into != nullptr ? into : block_.data(), want);
         if (got == 0)
             break;
         framesMixed_ += got;
-        if (recording_)
-            recording_->Write(block_.data(), got);
+        if (into != nullptr)
+            recording_->Added(got);
     }
 }
 
-bool VirtualAudio::Record(const std::string& path, std::string& error) {
+bool VirtualAudio::Record(const std::string& path, std::string& error, uint64_t expectedMs) {
     auto recording = std::make_unique<RecordingFile>();
     const uint32_t rate = audio::OutputRate() != 0 ? audio::OutputRate() : kDefaultRecordRate;
-    if (!recording->Open(path, int(rate), error))
+    if (!recording->Open(path, int(rate), error, expectedMs * rate / 1000))
         return false;
     recording_ = std::move(recording);
     return true;

@@ -28,8 +28,9 @@ public:
     // Records everything mixed from now on into a 16-bit stereo WAV at the output rate. The
     // file takes its name when the recording stops; until then an earlier file of that name
     // stays as it was. Returns false with `error` set when the file cannot be written. Any
-    // earlier recording must have been stopped.
-    bool Record(const std::string& path, std::string& error);
+    // earlier recording must have been stopped. `expectedMs`, when known, is how long it is
+    // expected to run, so that its room on the disk is taken at once.
+    bool Record(const std::string& path, std::string& error, uint64_t expectedMs = 0);
     // A write of the recording has failed; it will fail when stopped.
     bool RecordingFailed() const;
     // Completes the recording and gives it its name. False with `error` set when it could not

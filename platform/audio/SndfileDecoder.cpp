@@ -146,7 +146,7 @@ sf_count_t VirtualTell(void* user) {
 int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg) {
     isMpeg = false;
     const SndfileApi& sndfile = Sndfile();
-    if (!sndfile.Loaded())
+    if (!sndfile.loaded)
         return BASS_ERROR_FILEFORM;
     SF_INFO info{};
     struct stat st {};

@@ -7,7 +7,7 @@
 namespace audio::detail {
 
 SNDFILE* OpenSndfileOnDuplicate(int fd, int mode, SF_INFO* info) {
-    if (!Sndfile().Loaded())
+    if (!Sndfile().loaded)
         return nullptr;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)

@@ -1,6 +1,6 @@
 #include "platform/audio/SndfileLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/shell/SystemLibrary.h"
 
 namespace audio::detail {
 
@@ -9,26 +9,21 @@ namespace {
 // libsndfile's library on Linux, by the name its ABI keeps.
 constexpr const char* kSndfileLibrary = "libsndfile.so.1";
 
-template <typename F> void Resolve(void* library, F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-}
-
 } // namespace
 
 const SndfileApi& Sndfile() {
-    // Never unloaded: files opened through it may outlive any one caller.
     static const SndfileApi api = [] {
         SndfileApi found;
-        void* library = dlopen(kSndfileLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return found;
-        Resolve(library, found.openVirtual, "sf_open_virtual");
-        Resolve(library, found.openFd, "sf_open_fd");
-        Resolve(library, found.close, "sf_close");
-        Resolve(library, found.command, "sf_command");
-        Resolve(library, found.readfShort, "sf_readf_short");
-        Resolve(library, found.readfFloat, "sf_readf_float");
-        Resolve(library, found.writefShort, "sf_writef_short");
+        shell::SystemLibrary library(kSndfileLibrary);
+        library.Resolve(found.open, "sf_open");
+        library.Resolve(found.openVirtual, "sf_open_virtual");
+        library.Resolve(found.openFd, "sf_open_fd");
+        library.Resolve(found.close, "sf_close");
+        library.Resolve(found.command, "sf_command");
+        library.Resolve(found.readfShort, "sf_readf_short");
+        library.Resolve(found.readfFloat, "sf_readf_float");
+        library.Resolve(found.writefShort, "sf_writef_short");
+        found.loaded = library.Complete();
         return found;
     }();
     return api;

@@ -27,6 +27,11 @@ uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
 
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
 bool ReadAt(int fd, uint64_t at, uint8_t* to, size_t bytes) {
     return pread(fd, to, bytes, off_t(at)) == ssize_t(bytes);
 }
@@ -86,3 +91,29 @@ std::optional<PcmWavLayout> ReadPcmWavLayout(int fd, uint64_t fileSize) {
 }
 
 } // namespace audio::detail
+
+namespace audio {
+
+std::array<uint8_t, kPcmWavHeaderBytes> PcmWavHeader(uint32_t rate, uint16_t channels,
+                                                     uint64_t frames) {
+    constexpr uint32_t kMostData = 0xFFFFFFFFu - kPcmWavHeaderBytes;
+    const uint32_t frameBytes = uint32_t(channels) * (detail::kSampleBits / 8);
+    const uint64_t dataBytes = frames * frameBytes;
+    const uint32_t data = dataBytes > kMostData ? kMostData : uint32_t(dataBytes);
+    std::array<uint8_t, kPcmWavHeaderBytes> header{};
+    std::memcpy(header.data(), "RIFF", 4);
+    detail::PutLe(header.data() + 4, data + kPcmWavHeaderBytes - 8, 4);
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    detail::PutLe(header.data() + 16, detail::kFmtBytes, 4);
+    detail::PutLe(header.data() + 20, detail::kFormatPcm, 2);
+    detail::PutLe(header.data() + 22, channels, 2);
+    detail::PutLe(header.data() + 24, rate, 4);
+    detail::PutLe(header.data() + 28, rate * frameBytes, 4);
+    detail::PutLe(header.data() + 32, frameBytes, 2);
+    detail::PutLe(header.data() + 34, detail::kSampleBits, 2);
+    std::memcpy(header.data() + 36, "data", 4);
+    detail::PutLe(header.data() + 40, data, 4);
+    return header;
+}
+
+} // namespace audio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -19,3 +21,14 @@ struct PcmWavLayout {
 std::optional<PcmWavLayout> ReadPcmWavLayout(int fd, uint64_t fileSize);
 
 } // namespace audio::detail
+
+namespace audio {
+
+// The header our writers put before 16-bit PCM samples: RIFF, a 16-byte "fmt " and the "data"
+// chunk's head, sized for `frames` frames. A size past what the header's fields hold is stated
+// as the most they hold, so a reader still finds the samples.
+constexpr size_t kPcmWavHeaderBytes = 44;
+std::array<uint8_t, kPcmWavHeaderBytes> PcmWavHeader(uint32_t rate, uint16_t channels,
+                                                     uint64_t frames);
+
+} // namespace audio

@@ -1,6 +1,6 @@
 #include "platform/gfx/FontMatch.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/gfx/FontLibraries.h"
 
 #include <mutex>
 
@@ -18,47 +18,51 @@ std::optional<FontFile> FindFontFile(std::string_view face, int weight) {
     // fontconfig's configuration is process-wide; one caller at a time keeps it simple.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    FcConfig* config = FcConfigGetCurrent(); // loads the configuration on first use
+    const detail::FontconfigApi& fc = detail::Fontconfig();
+    if (!fc.loaded) {
+        return std::nullopt;
+    }
+    FcConfig* config = fc.configGetCurrent(); // loads the configuration on first use
     if (config == nullptr) {
         return std::nullopt;
     }
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = fc.patternCreate();
     if (pattern == nullptr) {
         return std::nullopt;
     }
     const std::string family(face);
     if (!family.empty()) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        fc.patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     }
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc.patternAddInteger(pattern, FC_WEIGHT, fc.weightFromOpenType(weight > 0 ? weight : 400));
+    fc.patternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    fc.patternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc.configSubstitute(config, pattern, FcMatchPattern);
+    fc.defaultSubstitute(pattern);
 
     std::optional<FontFile> found;
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = fc.fontMatch(config, pattern, &result);
+    fc.patternDestroy(pattern);
     if (match == nullptr) {
         return found;
     }
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+    if (fc.patternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
         FontFile font;
         font.path = reinterpret_cast<const char*>(file);
         int index = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+        if (fc.patternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
             font.index = index;
         }
         FcChar8* matchedFamily = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+        if (fc.patternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
             matchedFamily != nullptr) {
             font.family = reinterpret_cast<const char*>(matchedFamily);
         }
         found = std::move(font);
     }
-    FcPatternDestroy(match);
+    fc.patternDestroy(match);
     return found;
 }
 

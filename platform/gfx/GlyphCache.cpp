@@ -1,10 +1,7 @@
 #include "platform/gfx/detail/GlyphCache.h"
 
+#include "platform/gfx/FontLibraries.h"
 #include "platform/gfx/FontMatch.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +32,7 @@ Cache& TheCache() {
 // The vertical extent that makes up a character cell, in font units: the Windows ascent and
 // descent of the OS/2 table where the face has them, since "cell height" is measured with those.
 void CellMetrics(FT_Face face, long& ascent, long& descent) {
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(Freetype().getSfntTable(face, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
         ascent = os2->usWinAscent;
         descent = os2->usWinDescent;
@@ -57,7 +54,11 @@ std::mutex& GlyphCacheMutex() {
 
 SizedFace::SizedFace(std::string_view face, int weight, int height) {
     Cache& cache = TheCache();
-    if (cache.library == nullptr && FT_Init_FreeType(&cache.library) != 0) {
+    const FreetypeApi& ft = Freetype();
+    if (!ft.loaded) {
+        return;
+    }
+    if (cache.library == nullptr && ft.initFreeType(&cache.library) != 0) {
         cache.library = nullptr;
         return;
     }
@@ -67,7 +68,7 @@ SizedFace::SizedFace(std::string_view face, int weight, int height) {
     }
     path_ = file->path;
     FT_Face loaded = nullptr;
-    if (FT_New_Face(cache.library, path_.c_str(), file->index, &loaded) != 0) {
+    if (ft.newFace(cache.library, path_.c_str(), file->index, &loaded) != 0) {
         return;
     }
     if (height == 0) {
@@ -89,8 +90,8 @@ SizedFace::SizedFace(std::string_view face, int weight, int height) {
     }
     ascent_ = int(std::lround(cellHeight_ * double(unitsAscent) / unitsCell));
     const auto em26Dot6 = FT_F26Dot6(std::lround(emPixels * 64));
-    if (FT_Set_Char_Size(loaded, 0, std::max<FT_F26Dot6>(em26Dot6, 64), 72, 72) != 0) {
-        FT_Done_Face(loaded);
+    if (ft.setCharSize(loaded, 0, std::max<FT_F26Dot6>(em26Dot6, 64), 72, 72) != 0) {
+        ft.doneFace(loaded);
         return;
     }
     face_ = loaded;
@@ -98,7 +99,7 @@ SizedFace::SizedFace(std::string_view face, int weight, int height) {
 
 SizedFace::~SizedFace() {
     if (face_ != nullptr) {
-        FT_Done_Face(face_);
+        Freetype().doneFace(face_);
     }
 }
 
@@ -112,13 +113,14 @@ const Glyph& SizedFace::GlyphFor(uint8_t code) {
     if (face_ == nullptr) {
         return glyph;
     }
-    const FT_UInt index = FT_Get_Char_Index(face_, code);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) {
+    const FreetypeApi& ft = Freetype();
+    const FT_UInt index = ft.getCharIndex(face_, code);
+    if (ft.loadGlyph(face_, index, FT_LOAD_DEFAULT) != 0) {
         return glyph;
     }
     FT_GlyphSlot loaded = face_->glyph;
     glyph.advance = int((loaded->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) {
+    if (ft.renderGlyph(loaded, FT_RENDER_MODE_NORMAL) != 0) {
         return glyph;
     }
     const FT_Bitmap& bitmap = loaded->bitmap;

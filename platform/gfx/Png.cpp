@@ -1,10 +1,10 @@
 #include "platform/gfx/Png.h"
 
+#include "platform/gfx/PngLibrary.h"
 #include "platform/shell/PendingFile.h"
 #include "platform/shell/RegularFile.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +16,20 @@ namespace gfx {
 
 namespace {
 
+using detail::Libpng;
+
+// The jump buffer libpng's errors come back to: its png_jmpbuf, through the loaded library.
+jmp_buf& JumpBuffer(png_structp png) {
+    return *Libpng().setLongjmpFn(png, longjmp, sizeof(jmp_buf));
+}
+
 // libpng reports errors by longjmp. Each function that calls setjmp keeps every object with a
 // destructor in its caller, so the jump skips only libpng's own frames.
 
 // Failures are reported by the result; libpng's own messages would only clutter the console.
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+// Never returns: the jump goes back to the setjmp of the function that called libpng.
+void OnPngError(png_structp png, png_const_charp) {
+    Libpng().longjmp(png, 1);
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
@@ -33,17 +41,18 @@ struct WriteJob {
 };
 
 bool WriteImage(png_structp png, png_infop info, const WriteJob* job) {
-    if (setjmp(png_jmpbuf(png))) {
+    if (setjmp(JumpBuffer(png))) {
         return false;
     }
+    const detail::LibpngApi& lib = Libpng();
     const Bitmap& bitmap = *job->bitmap;
     const bool alpha = !job->alpha.empty();
     const int channels = alpha ? 4 : 3;
-    png_init_io(png, job->file);
-    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    lib.initIo(png, job->file);
+    lib.setIhdr(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
+                alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    lib.writeInfo(png, info);
     uint8_t* row = job->row->data();
     for (int y = 0; y < bitmap.Height(); ++y) {
         const Color* pixels = bitmap.Row(y);
@@ -55,9 +64,9 @@ bool WriteImage(png_structp png, png_infop info, const WriteJob* job) {
             if (alpha)
                 out[3] = job->alpha[size_t(y) * size_t(bitmap.Width()) + size_t(x)];
         }
-        png_write_row(png, row);
+        lib.writeRow(png, row);
     }
-    png_write_end(png, nullptr);
+    lib.writeEnd(png, nullptr);
     return true;
 }
 
@@ -71,9 +80,9 @@ struct ReadJob {
 };
 
 void ReadBytes(png_structp png, png_bytep out, size_t count) {
-    auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    auto* job = static_cast<ReadJob*>(Libpng().getIoPtr(png));
     if (count > job->bytes.size() - job->offset) {
-        png_error(png, "truncated");
+        Libpng().error(png, "truncated");
     }
     std::copy_n(job->bytes.data() + job->offset, count, out);
     job->offset += count;
@@ -84,21 +93,22 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
 constexpr uint64_t kMaxInflation = 1100;
 
 bool DecodeImage(png_structp png, png_infop info, ReadJob* job) {
-    if (setjmp(png_jmpbuf(png))) {
+    if (setjmp(JumpBuffer(png))) {
         return false;
     }
-    png_set_read_fn(png, job, ReadBytes);
-    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
-    png_read_info(png, info);
-    job->width = png_get_image_width(png, info);
-    job->height = png_get_image_height(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const uint64_t rowBytes = png_get_rowbytes(png, info);
+    const detail::LibpngApi& lib = Libpng();
+    lib.setReadFn(png, job, ReadBytes);
+    lib.setUserLimits(png, kMaxPngSide, kMaxPngSide);
+    lib.readInfo(png, info);
+    job->width = lib.getImageWidth(png, info);
+    job->height = lib.getImageHeight(png, info);
+    lib.setExpand(png);
+    lib.setStrip16(png);
+    lib.setStripAlpha(png);
+    lib.setGrayToRgb(png);
+    lib.setInterlaceHandling(png);
+    lib.readUpdateInfo(png, info);
+    const uint64_t rowBytes = lib.getRowbytes(png, info);
     if (rowBytes != uint64_t(job->width) * 3 ||
         rowBytes * job->height > (uint64_t(job->bytes.size()) + 1024) * kMaxInflation) {
         return false;
@@ -108,8 +118,8 @@ bool DecodeImage(png_structp png, png_infop info, ReadJob* job) {
     for (png_uint_32 y = 0; y < job->height; ++y) {
         job->rows[y] = job->pixels.data() + size_t(y) * size_t(rowBytes);
     }
-    png_read_image(png, job->rows.data());
-    png_read_end(png, nullptr);
+    lib.readImage(png, job->rows.data());
+    lib.readEnd(png, nullptr);
     return true;
 }
 
@@ -129,6 +139,10 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
     }
     // Into a file that takes the name only when complete: a failed write leaves no empty or
     // cut image, and an earlier one stays.
+    const detail::LibpngApi& lib = Libpng();
+    if (!lib.loaded) {
+        return false;
+    }
     shell::PendingFile pending;
     if (pending.Open(path) != 0) {
         return false;
@@ -144,31 +158,32 @@ bool WritePngWithAlpha(const Bitmap& bitmap, std::span<const uint8_t> alpha,
         return false;
     }
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        lib.createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? lib.createInfoStruct(png) : nullptr;
     bool written = false;
     if (info != nullptr) {
         std::vector<uint8_t> row(size_t(bitmap.Width()) * (alpha.empty() ? 3 : 4));
         const WriteJob job{&bitmap, alpha, file, &row};
         written = WriteImage(png, info, &job);
     }
-    png_destroy_write_struct(&png, &info);
+    lib.destroyWriteStruct(&png, &info);
     // A failed close (a full disk, say) loses the end of the file.
     const bool closed = std::fclose(file) == 0;
     return closed && written && pending.Commit() == 0;
 }
 
 std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    const detail::LibpngApi& lib = Libpng();
+    if (!lib.loaded || bytes.size() < 8 || lib.sigCmp(bytes.data(), 0, 8) != 0) {
         return std::nullopt;
     }
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        lib.createReadStruct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? lib.createInfoStruct(png) : nullptr;
     ReadJob job;
     job.bytes = bytes;
     const bool decoded = info != nullptr && DecodeImage(png, info, &job);
-    png_destroy_read_struct(&png, &info, nullptr);
+    lib.destroyReadStruct(&png, &info, nullptr);
     if (!decoded) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/shell/ModuleResources.h"
 
+#include "platform/shell/SystemLibrary.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -47,27 +49,63 @@ private:
     size_t at_ = 0;
 };
 
+// libelf, loaded when the first resource is read: a process that reads none (a render) does
+// not load it, nor the zlib it brings.
+struct LibelfApi {
+    decltype(&elf_version) version = nullptr;
+    decltype(&elf_begin) begin = nullptr;
+    decltype(&elf_end) end = nullptr;
+    decltype(&elf_kind) kind = nullptr;
+    decltype(&elf_getshdrstrndx) getShdrStrndx = nullptr;
+    decltype(&elf_nextscn) nextScn = nullptr;
+    decltype(&elf_strptr) strPtr = nullptr;
+    decltype(&elf_getdata) getData = nullptr;
+    decltype(&gelf_getshdr) getShdr = nullptr;
+
+    bool loaded = false; // every one of them found
+};
+
+const LibelfApi& Libelf() {
+    static const LibelfApi api = [] {
+        LibelfApi found;
+        SystemLibrary library("libelf.so.1");
+        library.Resolve(found.version, "elf_version");
+        library.Resolve(found.begin, "elf_begin");
+        library.Resolve(found.end, "elf_end");
+        library.Resolve(found.kind, "elf_kind");
+        library.Resolve(found.getShdrStrndx, "elf_getshdrstrndx");
+        library.Resolve(found.nextScn, "elf_nextscn");
+        library.Resolve(found.strPtr, "elf_strptr");
+        library.Resolve(found.getData, "elf_getdata");
+        library.Resolve(found.getShdr, "gelf_getshdr");
+        found.loaded = library.Complete();
+        return found;
+    }();
+    return api;
+}
+
 // The bytes of the named section of an ELF file, or nothing.
 std::optional<std::vector<uint8_t>> SectionOf(const std::string& path, const char* name) {
-    if (elf_version(EV_CURRENT) == EV_NONE)
+    const LibelfApi& lib = Libelf();
+    if (!lib.loaded || lib.version(EV_CURRENT) == EV_NONE)
         return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::vector<uint8_t>> result;
-    Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
+    Elf* elf = lib.begin(fd, ELF_C_READ, nullptr);
     size_t names = 0;
-    if (elf != nullptr && elf_kind(elf) == ELF_K_ELF && elf_getshdrstrndx(elf, &names) == 0) {
-        for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn != nullptr && !result;
-             scn = elf_nextscn(elf, scn)) {
+    if (elf != nullptr && lib.kind(elf) == ELF_K_ELF && lib.getShdrStrndx(elf, &names) == 0) {
+        for (Elf_Scn* scn = lib.nextScn(elf, nullptr); scn != nullptr && !result;
+             scn = lib.nextScn(elf, scn)) {
             GElf_Shdr header;
-            if (gelf_getshdr(scn, &header) == nullptr)
+            if (lib.getShdr(scn, &header) == nullptr)
                 continue;
-            const char* sectionName = elf_strptr(elf, names, header.sh_name);
+            const char* sectionName = lib.strPtr(elf, names, header.sh_name);
             if (sectionName == nullptr || std::strcmp(sectionName, name) != 0 ||
                 header.sh_type == SHT_NOBITS)
                 continue;
-            Elf_Data* data = elf_getdata(scn, nullptr);
+            Elf_Data* data = lib.getData(scn, nullptr);
             if (data != nullptr && data->d_buf != nullptr) {
                 const auto* bytes = static_cast<const uint8_t*>(data->d_buf);
                 result.emplace(bytes, bytes + data->d_size);
@@ -75,7 +113,7 @@ std::optional<std::vector<uint8_t>> SectionOf(const std::string& path, const cha
         }
     }
     if (elf != nullptr)
-        elf_end(elf);
+        lib.end(elf);
     ::close(fd);
     return result;
 }

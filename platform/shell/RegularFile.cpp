@@ -127,4 +127,18 @@ bool WriteAll(int fd, const void* bytes, size_t count) {
     return true;
 }
 
+bool ReserveRoom(int fd, uint64_t bytes) {
+#if defined(__linux__)
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0;
+#else
+    (void)fd;
+    (void)bytes;
+    return false;
+#endif
+}
+
+void GiveBackRoom(int fd, uint64_t size) {
+    (void)::ftruncate(fd, off_t(size));
+}
+
 } // namespace shell

@@ -6,6 +6,7 @@
 // that does not open; errno then says EISDIR for a folder and EINVAL for any other kind.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
@@ -50,5 +51,11 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, size_t limit =
 
 // Writes all of `bytes`, going on after a short write; false on an error.
 bool WriteAll(int fd, const void* bytes, size_t count);
+
+// Takes room on the disk for the first `bytes` of an open file in one piece, its size left as
+// it is, so that the writes that fill it cost less; false where the system cannot (then the
+// writes go on as without it). GiveBackRoom returns what lies beyond `size` again.
+bool ReserveRoom(int fd, uint64_t bytes);
+void GiveBackRoom(int fd, uint64_t size);
 
 } // namespace shell

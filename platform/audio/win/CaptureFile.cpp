@@ -3,10 +3,11 @@
 // The header's opaque tag is this backend's own record of the open file.
 #include "platform/audio/CaptureFile.h"
 
+#include "platform/audio/WavLayout.h"
+
 #include "platform/shell/RegularFile.h"
 
 #include <cstdio>
-#include <cstring>
 
 struct sf_private_tag {
     std::FILE* stream = nullptr;
@@ -18,33 +19,11 @@ namespace audio::detail {
 namespace {
 
 constexpr uint16_t kChannels = 2;
-constexpr uint16_t kBits = 16;
-constexpr uint32_t kHeaderBytes = 44;
-
-void PutLe(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
 
 void WriteHeader(std::FILE* stream, uint32_t rate, uint64_t frames) {
-    const uint64_t dataBytes = frames * kChannels * (kBits / 8);
-    const uint32_t data =
-        dataBytes > 0xFFFFFFFFu - kHeaderBytes ? 0xFFFFFFFFu - kHeaderBytes : uint32_t(dataBytes);
-    uint8_t header[kHeaderBytes] = {};
-    std::memcpy(header, "RIFF", 4);
-    PutLe(header + 4, data + kHeaderBytes - 8, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe(header + 16, 16, 4);
-    PutLe(header + 20, 1, 2);
-    PutLe(header + 22, kChannels, 2);
-    PutLe(header + 24, rate, 4);
-    PutLe(header + 28, rate * kChannels * (kBits / 8), 4);
-    PutLe(header + 32, kChannels * (kBits / 8), 2);
-    PutLe(header + 34, kBits, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLe(header + 40, data, 4);
+    const auto header = PcmWavHeader(rate, kChannels, frames);
     std::fseek(stream, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof header, stream);
+    std::fwrite(header.data(), 1, header.size(), stream);
 }
 
 } // namespace
