@@ -31,6 +31,9 @@ constexpr double kBetweenShare = 0.6;
 // a finer level this near to being the beat is a rival reading.
 constexpr double kPlainShare = 0.85;
 constexpr double kRivalShare = 0.45;
+// Strokes faster than this are more often the halves of a beat than the beat: where the strokes
+// fill both equally, a level this fast has the one of twice its period for a rival.
+constexpr double kFastBpm = 300;
 // A level that makes whole cycles is taken with between positions this strong.
 constexpr double kWholeShare = 0.35;
 constexpr int kMinPerClass = 2;
@@ -225,8 +228,14 @@ const Level* ByStrokes(const std::vector<Level>& levels) {
     return nullptr;
 }
 
+// Whether one level's period is `ratio` times the other's.
+bool Ratio(const Level& a, const Level& b, double ratio) {
+    return std::abs(a.grid.period / (b.grid.period * ratio) - 1) < kRatioSlack;
+}
+
 // A rival reading: the finer level nearly the beat, or the coarser one when the chosen level's
-// between positions are weak enough to be subdivisions; both making whole cycles.
+// between positions are weak enough to be subdivisions, or when the chosen level is faster than
+// beats are usually counted; both making whole cycles.
 const Level* Rival(const std::vector<Level>& levels, const Level& chosen) {
     if (!chosen.whole)
         return nullptr;
@@ -237,12 +246,12 @@ const Level* Rival(const std::vector<Level>& levels, const Level& chosen) {
         for (size_t c = at + 1; c < levels.size(); ++c)
             if (levels[c].whole)
                 return &levels[c];
+    if (60 / chosen.grid.period > kFastBpm)
+        for (size_t c = at + 1; c < levels.size(); ++c)
+            if (levels[c].whole && levels[c].contrast >= kBetweenShare &&
+                Ratio(levels[c], chosen, 2))
+                return &levels[c];
     return nullptr;
-}
-
-// Whether one level's period is `ratio` times the other's.
-bool Ratio(const Level& a, const Level& b, double ratio) {
-    return std::abs(a.grid.period / (b.grid.period * ratio) - 1) < kRatioSlack;
 }
 
 } // namespace
