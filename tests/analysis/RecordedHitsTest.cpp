@@ -73,8 +73,36 @@ Placement Place(const BeatmapDraft& d, const ThekaRecording& r) {
     return p;
 }
 
-// Given the beats and the cycles, as a teacher who knows the recording gives them.
-TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
+// The hand a theka is played with at a tempo: strokes filling the slow matras, ghosts at the
+// middle tempi, a tighter spread at the fast ones.
+ThekaPlan PlayedAt(const Tala& tala, double bpm, double drift, uint32_t seed,
+                   const testsupport::HitKit& kit) {
+    ThekaPlan plan;
+    plan.bpm = bpm;
+    plan.matras = int(tala.bass.size());
+    plan.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / plan.matras)), 1, 4);
+    plan.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
+    plan.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
+    plan.ghosts = bpm >= 60 && bpm <= 160;
+    plan.rests = tala.rests;
+    plan.bass = tala.bass;
+    plan.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
+    plan.driftFraction = drift;
+    plan.seed = seed;
+    plan.kit = &kit;
+    return plan;
+}
+
+// The tala's accents as the host gives them: the bass bols strong, the others light.
+std::vector<float> Accents(const Tala& tala) {
+    std::vector<float> accents;
+    for (bool bass : tala.bass)
+        accents.push_back(bass ? 1.0f : 0.5f);
+    return accents;
+}
+
+// Every kit, tempo and drift, each with the next tala of the four.
+template <typename Check> void ForEveryTheka(const Check& check) {
     const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
     int played = 0;
     for (const std::string& kitName : testsupport::HitKitNames()) {
@@ -84,45 +112,62 @@ TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinu
                          << "; scripts/install-deps installs them";
         for (size_t t = 0; t < std::size(kTempos); ++t) {
             for (double drift : {0.0, 0.02, -0.02}) {
-                const Tala& tala = kTalas[(t + played) % std::size(kTalas)];
+                const Tala& tala = kTalas[(t + size_t(played)) % std::size(kTalas)];
                 ++played;
-                const double bpm = kTempos[t];
-                const int matras = int(tala.bass.size());
-                ThekaPlan plan;
-                plan.bpm = bpm;
-                plan.matras = matras;
-                plan.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / matras)), 1, 4);
-                plan.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
-                plan.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
-                plan.ghosts = bpm >= 60 && bpm <= 160;
-                plan.rests = tala.rests;
-                plan.bass = tala.bass;
-                plan.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
-                plan.driftFraction = drift;
-                plan.seed = uint32_t(played);
-                plan.kit = &*kit;
-                const ThekaRecording r = testsupport::MakeTheka(plan);
+                const ThekaPlan plan = PlayedAt(tala, kTempos[t], drift, uint32_t(played), *kit);
                 const std::string name = kitName + ", " + tala.name + " at " +
-                                         std::to_string(int(bpm)) + " bpm, drift " +
+                                         std::to_string(int(kTempos[t])) + " bpm, drift " +
                                          std::to_string(drift);
-
-                const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                                  {matras, plan.cycles, {}});
-                EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
-                if (!outcome.draft)
-                    continue;
-                const BeatmapDraft& d = *outcome.draft;
-                EXPECT_EQ(d.cycles, plan.cycles) << name;
-                EXPECT_NEAR(d.bpm, bpm, 0.01 * bpm) << name;
-                if (d.cycles != plan.cycles)
-                    continue;
-                const Placement p = Place(d, r);
-                EXPECT_EQ(p.faults, "") << name;
-                EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
-                    << name << ": " << p.inside << " of " << p.onStrokes;
+                check(tala, plan, testsupport::MakeTheka(plan),
+                      name + " seed " + std::to_string(plan.seed));
             }
         }
     }
+}
+
+// The draft of a theka recorded from sam to the next sam: its cycles, tempo and beats.
+void ExpectTheTheka(const analysis::DraftOutcome& outcome, const ThekaPlan& plan,
+                    const ThekaRecording& r, const std::string& name) {
+    EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
+    if (!outcome.draft)
+        return;
+    const BeatmapDraft& d = *outcome.draft;
+    EXPECT_EQ(d.cycles, plan.cycles) << name;
+    EXPECT_NEAR(d.bpm, plan.bpm, 0.01 * plan.bpm) << name;
+    // Sam is the first matra: a trim, where the first stroke comes late, lies just before it.
+    if (d.trimStart) {
+        const double e = double(*d.trimStart) / d.rate - r.attackSeconds[0];
+        EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
+            << name << ": sam found at " << double(*d.trimStart) / d.rate << " s";
+    }
+    if (d.cycles != plan.cycles)
+        return;
+    const Placement p = Place(d, r);
+    EXPECT_EQ(p.faults, "") << name;
+    EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
+        << name << ": " << p.inside << " of " << p.onStrokes;
+}
+
+// Given the beats and the cycles, as a teacher who knows the recording gives them.
+TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const ThekaRecording& r,
+                     const std::string& name) {
+        (void)tala;
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, plan.cycles, {}}),
+                       plan, r, name);
+    });
+}
+
+// Given the tala alone: its theka's bass strokes and the khali's missing bass choose the tempo's
+// level and find sam.
+TEST(RecordedHitsTest, TheTalaAloneChoosesTheLevelAndSamOfThekasOfRealHits) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const ThekaRecording& r,
+                     const std::string& name) {
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, std::nullopt, Accents(tala)}),
+                       plan, r, name);
+    });
 }
 
 } // namespace
