@@ -143,15 +143,17 @@ double MeanPeriod(const Level& level) {
 
 // How well the beats' strokes follow the tala's accents with sam on beat `sam`: their
 // correlation over the struck beats inside the recording. A rest is a stroke left out, not a
-// light one: it says nothing of the accent.
+// light one: it says nothing of the accent. Nor does sam, which a player lands whatever its bol
+// (rupak's light sam too): SamEmphasis weighs it.
 double AccentFit(const std::vector<float>& strengths, const std::vector<float>& accents, int sam) {
     const auto m = int(accents.size());
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = 0;
     for (size_t k = 0; k < strengths.size(); ++k) {
-        if (strengths[k] <= 0)
+        const auto matra = size_t(((int(k) - sam) % m + m) % m);
+        if (strengths[k] <= 0 || matra == 0)
             continue;
         const double x = strengths[k];
-        const double y = accents[size_t(((int(k) - sam) % m + m) % m)];
+        const double y = accents[matra];
         n += 1;
         sx += x;
         sy += y;

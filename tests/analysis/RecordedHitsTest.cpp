@@ -50,16 +50,17 @@ struct Placement {
     std::string faults;
 };
 
-Placement Place(const BeatmapDraft& d, const ThekaRecording& r) {
+// `sam`: the recording's matra that is the draft's beat 0.
+Placement Place(const BeatmapDraft& d, const ThekaRecording& r, size_t sam) {
     Placement p;
     const double restError = kRestShare * 60 / d.bpm;
     for (size_t b = 1; b < d.beatFrames.size(); ++b) {
         const double at = double(d.beatFrames[b]) / d.rate;
-        const double attack = r.attackSeconds[b];
+        const double attack = r.attackSeconds[b + sam];
         if (attack < 0) {
-            if (std::abs(at - r.beatSeconds[b]) > restError)
+            if (std::abs(at - r.beatSeconds[b + sam]) > restError)
                 p.faults += "rest " + std::to_string(b) + " " +
-                            std::to_string((at - r.beatSeconds[b]) * 1000) + " ms\n";
+                            std::to_string((at - r.beatSeconds[b + sam]) * 1000) + " ms\n";
             continue;
         }
         ++p.onStrokes;
@@ -125,24 +126,29 @@ template <typename Check> void ForEveryTheka(const Check& check) {
     }
 }
 
-// The draft of a theka recorded from sam to the next sam: its cycles, tempo and beats.
+// The draft of a theka recorded from its `startMatra` to where that matra comes again: its
+// first sam, the whole cycles from there, the tempo and the beats.
 void ExpectTheTheka(const analysis::DraftOutcome& outcome, const ThekaPlan& plan,
                     const ThekaRecording& r, const std::string& name) {
     EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
     if (!outcome.draft)
         return;
     const BeatmapDraft& d = *outcome.draft;
-    EXPECT_EQ(d.cycles, plan.cycles) << name;
+    const auto sam = size_t((plan.matras - plan.startMatra) % plan.matras);
+    const int cycles = sam == 0 ? plan.cycles : plan.cycles - 1;
+    EXPECT_EQ(d.cycles, cycles) << name;
     EXPECT_NEAR(d.bpm, plan.bpm, 0.01 * plan.bpm) << name;
-    // Sam is the first matra: a trim, where the first stroke comes late, lies just before it.
+    // The trim to sam lies just before its stroke; a recording starting on sam has one only
+    // where its first stroke comes late.
+    EXPECT_TRUE(sam == 0 || d.trimStart) << name << ": no sam found";
     if (d.trimStart) {
-        const double e = double(*d.trimStart) / d.rate - r.attackSeconds[0];
+        const double e = double(*d.trimStart) / d.rate - r.attackSeconds[sam];
         EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
             << name << ": sam found at " << double(*d.trimStart) / d.rate << " s";
     }
-    if (d.cycles != plan.cycles)
+    if (d.cycles != cycles)
         return;
-    const Placement p = Place(d, r);
+    const Placement p = Place(d, r, sam);
     EXPECT_EQ(p.faults, "") << name;
     EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
         << name << ": " << p.inside << " of " << p.onStrokes;
@@ -150,23 +156,30 @@ void ExpectTheTheka(const analysis::DraftOutcome& outcome, const ThekaPlan& plan
 
 // Given the beats and the cycles, as a teacher who knows the recording gives them.
 TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
-    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const ThekaRecording& r,
-                     const std::string& name) {
-        (void)tala;
-        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                    {plan.matras, plan.cycles, {}}),
-                       plan, r, name);
-    });
+    ForEveryTheka(
+        [](const Tala&, const ThekaPlan& plan, const ThekaRecording& r, const std::string& name) {
+            ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                        {plan.matras, plan.cycles, {}}),
+                           plan, r, name);
+        });
 }
 
-// Given the tala alone: its theka's bass strokes and the khali's missing bass choose the tempo's
-// level and find sam.
+// Given the tala alone: its theka's bass strokes, the khali's missing bass and the weight of
+// sam choose the tempo's level and find sam, in a recording from sam and in one that starts
+// halfway through a cycle.
 TEST(RecordedHitsTest, TheTalaAloneChoosesTheLevelAndSamOfThekasOfRealHits) {
-    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const ThekaRecording& r,
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& fromSam, const ThekaRecording& r,
                      const std::string& name) {
         ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                    {plan.matras, std::nullopt, Accents(tala)}),
-                       plan, r, name);
+                                    {fromSam.matras, std::nullopt, Accents(tala)}),
+                       fromSam, r, name);
+        ThekaPlan halfway = fromSam;
+        halfway.startMatra = fromSam.matras / 2;
+        halfway.cycles = fromSam.cycles + 1;
+        const ThekaRecording later = testsupport::MakeTheka(halfway);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(later.samples, later.rate),
+                                    {halfway.matras, std::nullopt, Accents(tala)}),
+                       halfway, later, name + ", from matra " + std::to_string(halfway.startMatra));
     });
 }
 
