@@ -102,7 +102,8 @@ std::vector<float> Accents(const Tala& tala) {
     return accents;
 }
 
-// Every kit, tempo and drift, each with the next tala of the four.
+// Every kit, tempo and drift, each with the next tala of the four: the plan of a theka recorded
+// from sam.
 template <typename Check> void ForEveryTheka(const Check& check) {
     const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
     int played = 0;
@@ -119,8 +120,7 @@ template <typename Check> void ForEveryTheka(const Check& check) {
                 const std::string name = kitName + ", " + tala.name + " at " +
                                          std::to_string(int(kTempos[t])) + " bpm, drift " +
                                          std::to_string(drift);
-                check(tala, plan, testsupport::MakeTheka(plan),
-                      name + " seed " + std::to_string(plan.seed));
+                check(tala, plan, name + " seed " + std::to_string(plan.seed));
             }
         }
     }
@@ -156,30 +156,35 @@ void ExpectTheTheka(const analysis::DraftOutcome& outcome, const ThekaPlan& plan
 
 // Given the beats and the cycles, as a teacher who knows the recording gives them.
 TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
-    ForEveryTheka(
-        [](const Tala&, const ThekaPlan& plan, const ThekaRecording& r, const std::string& name) {
-            ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                        {plan.matras, plan.cycles, {}}),
-                           plan, r, name);
-        });
+    ForEveryTheka([](const Tala&, const ThekaPlan& plan, const std::string& name) {
+        const ThekaRecording r = testsupport::MakeTheka(plan);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, plan.cycles, {}}),
+                       plan, r, name);
+    });
 }
 
 // Given the tala alone: its theka's bass strokes, the khali's missing bass and the weight of
-// sam choose the tempo's level and find sam, in a recording from sam and in one that starts
-// halfway through a cycle.
+// sam choose the tempo's level and find sam.
 TEST(RecordedHitsTest, TheTalaAloneChoosesTheLevelAndSamOfThekasOfRealHits) {
-    ForEveryTheka([](const Tala& tala, const ThekaPlan& fromSam, const ThekaRecording& r,
-                     const std::string& name) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const std::string& name) {
+        const ThekaRecording r = testsupport::MakeTheka(plan);
         ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                    {fromSam.matras, std::nullopt, Accents(tala)}),
-                       fromSam, r, name);
-        ThekaPlan halfway = fromSam;
-        halfway.startMatra = fromSam.matras / 2;
-        halfway.cycles = fromSam.cycles + 1;
-        const ThekaRecording later = testsupport::MakeTheka(halfway);
-        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(later.samples, later.rate),
-                                    {halfway.matras, std::nullopt, Accents(tala)}),
-                       halfway, later, name + ", from matra " + std::to_string(halfway.startMatra));
+                                    {plan.matras, std::nullopt, Accents(tala)}),
+                       plan, r, name);
+    });
+}
+
+// And in a recording that starts halfway through a cycle, where no start on sam helps.
+TEST(RecordedHitsTest, TheTalaAloneFindsSamInThekasOfRealHitsStartingHalfwayThroughACycle) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& fromSam, const std::string& name) {
+        ThekaPlan plan = fromSam;
+        plan.startMatra = fromSam.matras / 2;
+        plan.cycles = fromSam.cycles + 1;
+        const ThekaRecording r = testsupport::MakeTheka(plan);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, std::nullopt, Accents(tala)}),
+                       plan, r, name + ", from matra " + std::to_string(plan.startMatra));
     });
 }
 
