@@ -188,4 +188,39 @@ TEST(RecordedHitsTest, TheTalaAloneFindsSamInThekasOfRealHitsStartingHalfwayThro
     });
 }
 
+// A loop of real hits that ends a few milliseconds into the next sam's stroke but starts on
+// sam's attack: the end is said and trimmed, and the start is never taken for one cut inside
+// the stroke (the drafter says so only where the opening clearly runs as the stroke does from
+// the end's cut; it misses some cuts rather than trim a good start).
+TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
+    for (const std::string& kitName : testsupport::HitKitNames()) {
+        const auto kit = testsupport::LoadHitKit(kitName);
+        if (!kit)
+            GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
+                         << "; scripts/install-deps installs them";
+        for (const Tala& tala : kTalas) {
+            for (double bpm : {60.0, 120.0, 200.0}) {
+                for (double cutMs : {3.0, 5.0}) {
+                    ThekaPlan plan = PlayedAt(tala, bpm, 0.02, 7, *kit);
+                    plan.spreadMs = 0;
+                    plan.cycles = std::max(plan.cycles, 2);
+                    plan.extraMatras = cutMs / 1000 / (60 / bpm / (1 + plan.driftFraction));
+                    const ThekaRecording r = testsupport::MakeTheka(plan);
+                    const std::string name = kitName + ", " + tala.name + " at " +
+                                             std::to_string(int(bpm)) + " bpm, " +
+                                             std::to_string(cutMs) + " ms into the next sam";
+                    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                                      {plan.matras, plan.cycles, {}});
+                    ASSERT_TRUE(outcome.draft) << name << ": " << outcome.error;
+                    const BeatmapDraft& d = *outcome.draft;
+                    EXPECT_TRUE(d.trimEnd) << name;
+                    EXPECT_FALSE(d.trimStart) << name;
+                    for (const std::string& w : d.warnings)
+                        EXPECT_EQ(w.find("starts"), std::string::npos) << name << ": " << w;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
