@@ -31,6 +31,9 @@ constexpr double kBetweenShare = 0.6;
 // a finer level this near to being the beat is a rival reading.
 constexpr double kPlainShare = 0.85;
 constexpr double kRivalShare = 0.45;
+// Strokes faster than this are more often the halves of a beat than the beat: where the strokes
+// fill both equally, a level this fast has the one of twice its period for a rival.
+constexpr double kFastBpm = 300;
 // A level that makes whole cycles is taken with between positions this strong.
 constexpr double kWholeShare = 0.35;
 constexpr int kMinPerClass = 2;
@@ -40,9 +43,16 @@ constexpr double kLengthFit = 0.06;
 constexpr double kStartOnSam = 0.3;
 // How much better than the strokes' own reading another level must fit the accents.
 constexpr double kLevelMargin = 0.15;
+// And how much better a level that does not make whole cycles must fit them than one that does.
+constexpr double kNotWholeMargin = 0.3;
 // Two periods in a ratio within this share of it.
 constexpr double kRatioSlack = 0.03;
-// Strokes that follow the accents less than this are no guide to the level or sam.
+// A beat this share of a beat before the recording's end or later may have its stroke cut off.
+constexpr double kHeardShare = 0.5;
+// How much sam's being struck harder than the other beats counts towards finding it there.
+constexpr double kSamEmphasisWeight = 0.5;
+// Strokes that follow the accents (with sam's emphasis) less than this are no guide to the
+// level or sam.
 constexpr double kMinAccentFit = 0.25;
 // A level makes whole cycles when a cycle's end lies at most this share of a beat before the
 // recording's end, or the smaller share past it that the draft allows.
@@ -132,14 +142,19 @@ double MeanPeriod(const Level& level) {
 }
 
 // How well the beats' strokes follow the tala's accents with sam on beat `sam`: their
-// correlation over the beats inside the recording.
+// correlation over the struck beats inside the recording. A rest is a stroke left out, not a
+// light one: it says nothing of the accent. Nor does sam, which a player lands whatever its bol
+// (rupak's light sam too): SamEmphasis weighs it.
 double AccentFit(const std::vector<float>& strengths, const std::vector<float>& accents, int sam) {
     const auto m = int(accents.size());
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const auto n = double(strengths.size());
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = 0;
     for (size_t k = 0; k < strengths.size(); ++k) {
+        const auto matra = size_t(((int(k) - sam) % m + m) % m);
+        if (strengths[k] <= 0 || matra == 0)
+            continue;
         const double x = strengths[k];
-        const double y = accents[size_t(((int(k) - sam) % m + m) % m)];
+        const double y = accents[matra];
+        n += 1;
         sx += x;
         sy += y;
         sxx += x * x;
@@ -149,6 +164,31 @@ double AccentFit(const std::vector<float>& strengths, const std::vector<float>& 
     const double vx = n * sxx - sx * sx;
     const double vy = n * syy - sy * sy;
     return vx > 0 && vy > 0 ? (n * sxy - sx * sy) / std::sqrt(vx * vy) : 0;
+}
+
+// How much louder than the struck beats' mean the strokes on sam are, as a share of that mean
+// (within ±1): whatever its bol, sam is where a player lands the cycle, never a rest.
+double SamEmphasis(const Level& level, double length, int matras, int sam) {
+    const std::vector<float>& strengths = level.strengths;
+    double all = 0, onSam = 0;
+    int struck = 0, sams = 0;
+    // A beat too near the end for its stroke to be heard (the next cycle's sam, where a
+    // recording of whole cycles ends) is no rest.
+    for (size_t k = 0;
+         k < strengths.size() && level.grid.times[k] < length - kHeardShare * level.grid.period;
+         ++k) {
+        if (int(k) >= sam && (int(k) - sam) % matras == 0) {
+            onSam += strengths[k];
+            ++sams;
+        }
+        if (strengths[k] > 0) {
+            all += strengths[k];
+            ++struck;
+        }
+    }
+    if (struck == 0 || sams == 0)
+        return 0;
+    return std::clamp(onSam / sams / (all / struck) - 1, -1.0, 1.0);
 }
 
 std::vector<Level> Levels(const std::vector<double>& seconds,
@@ -191,13 +231,16 @@ struct AccentReading {
     double score = 0;
 };
 
-std::optional<AccentReading> ReadAccents(const Level& level, const std::vector<float>& accents) {
+std::optional<AccentReading> ReadAccents(const Level& level, double length,
+                                         const std::vector<float>& accents) {
     std::optional<AccentReading> best;
     // A whole cycle follows sam.
     for (int sam = 0; sam < int(accents.size()); ++sam) {
         if (level.strengths.size() < size_t(sam) + accents.size())
             break;
-        const double fit = AccentFit(level.strengths, accents, sam);
+        const double fit =
+            AccentFit(level.strengths, accents, sam) +
+            kSamEmphasisWeight * SamEmphasis(level, length, int(accents.size()), sam);
         const double score = fit + (sam == 0 ? kStartOnSam : 0.0);
         if (fit >= kMinAccentFit && (!best || score > best->score))
             best = AccentReading{sam, score};
@@ -225,8 +268,14 @@ const Level* ByStrokes(const std::vector<Level>& levels) {
     return nullptr;
 }
 
+// Whether one level's period is `ratio` times the other's.
+bool Ratio(const Level& a, const Level& b, double ratio) {
+    return std::abs(a.grid.period / (b.grid.period * ratio) - 1) < kRatioSlack;
+}
+
 // A rival reading: the finer level nearly the beat, or the coarser one when the chosen level's
-// between positions are weak enough to be subdivisions; both making whole cycles.
+// between positions are weak enough to be subdivisions, or when the chosen level is faster than
+// beats are usually counted; both making whole cycles.
 const Level* Rival(const std::vector<Level>& levels, const Level& chosen) {
     if (!chosen.whole)
         return nullptr;
@@ -237,12 +286,12 @@ const Level* Rival(const std::vector<Level>& levels, const Level& chosen) {
         for (size_t c = at + 1; c < levels.size(); ++c)
             if (levels[c].whole)
                 return &levels[c];
+    if (60 / chosen.grid.period > kFastBpm)
+        for (size_t c = at + 1; c < levels.size(); ++c)
+            if (levels[c].whole && levels[c].contrast >= kBetweenShare &&
+                Ratio(levels[c], chosen, 2))
+                return &levels[c];
     return nullptr;
-}
-
-// Whether one level's period is `ratio` times the other's.
-bool Ratio(const Level& a, const Level& b, double ratio) {
-    return std::abs(a.grid.period / (b.grid.period * ratio) - 1) < kRatioSlack;
 }
 
 } // namespace
@@ -276,26 +325,29 @@ LevelChoice ChooseBeatLevel(const std::vector<double>& seconds,
             if (!shape.accents.empty())
                 if (const auto read =
                         ReadAccents({choice.grid, Strengths(choice.grid, onsets, length), 1, true},
-                                    shape.accents))
+                                    length, shape.accents))
                     choice.samBeat = read->sam;
             return choice;
         }
     }
     const Level* chosen = ByStrokes(levels);
 
-    // The tala decides between the strokes' reading, its rival and the levels of twice or half
-    // its period, against the strokes' own reading only by a clear margin; and finds sam.
+    // The tala decides between the strokes' reading, its rival, the levels of twice or half its
+    // period and those that make whole cycles, against the strokes' own reading only by a clear
+    // margin; and finds sam.
     if (!shape.accents.empty()) {
         const Level* best = nullptr;
         AccentReading reading;
         double bar = -1;
         for (const Level& level : levels) {
             const bool near = !chosen || &level == chosen || &level == Rival(levels, *chosen) ||
-                              Ratio(level, *chosen, 2) || Ratio(level, *chosen, 0.5);
-            const auto read = near ? ReadAccents(level, shape.accents) : std::nullopt;
+                              Ratio(level, *chosen, 2) || Ratio(level, *chosen, 0.5) ||
+                              (level.whole && level.contrast >= kWholeShare);
+            const auto read = near ? ReadAccents(level, length, shape.accents) : std::nullopt;
             if (!read)
                 continue;
-            const double score = read->score - (&level == chosen ? 0.0 : kLevelMargin);
+            const double score = read->score - (&level == chosen ? 0.0 : kLevelMargin) -
+                                 (level.whole ? 0.0 : kNotWholeMargin);
             if (score > bar) {
                 bar = score;
                 best = &level;

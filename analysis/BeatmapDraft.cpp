@@ -30,6 +30,15 @@ constexpr double kMissedShare = 0.5;
 constexpr double kMissedReach = 0.4;
 // A stroke this share of the usual one is a clear stroke.
 constexpr double kClearShare = 0.25;
+// A beat may lie this long after its stroke's first sample.
+constexpr double kLatestAfterAttack = 0.001;
+// The opening is laid against a stroke's level shape over this many blocks, from the third on
+// (where in its first block an attack begins moves that block's level, and the next one's).
+constexpr int kMatchedBlocks = 10;
+constexpr int kSkippedBlocks = 2;
+// It opens inside the stroke when it runs like it from the end's cut by this share of how it
+// runs like it from the attack: clearly, for a loop whose start is on the attack must keep it.
+constexpr double kCutMatch = 0.45;
 
 std::string Bpm(double bpm, int decimals = 1) {
     std::ostringstream text;
@@ -65,6 +74,33 @@ bool StrongStrokeNear(const std::vector<double>& seconds, const std::vector<Stro
         if (onsets[size_t(it - seconds.begin())].strength >= strength)
             return true;
     return false;
+}
+
+// The mean difference of two runs of levels, each as a share of its own mean.
+double ShapeDifference(const float* a, const float* b) {
+    double meanA = 0, meanB = 0;
+    for (int k = 0; k < kMatchedBlocks; ++k) {
+        meanA += a[k];
+        meanB += b[k];
+    }
+    if (meanA <= 0 || meanB <= 0)
+        return 1;
+    double difference = 0;
+    for (int k = 0; k < kMatchedBlocks; ++k)
+        difference += std::abs(a[k] / meanA - b[k] / meanB);
+    return difference;
+}
+
+// Whether the recording opens `seconds` into a stroke like `stroke` rather than on its attack:
+// whether its level runs clearly more like the stroke's from that far in than from its start.
+bool OpensInside(const RecordingStrokes& recording, const StrokeOnset& stroke, double seconds) {
+    const auto shift = int(std::lround(seconds * recording.rate / recording.shapeBlockFrames));
+    if (recording.shapeBlockFrames <= 0 || shift < 1 ||
+        kSkippedBlocks + shift + kMatchedBlocks > kShapeBlocks)
+        return false;
+    const float* opening = recording.opening.data() + kSkippedBlocks;
+    const float* shape = stroke.shape.data() + kSkippedBlocks;
+    return ShapeDifference(opening, shape + shift) < kCutMatch * ShapeDifference(opening, shape);
 }
 
 } // namespace
@@ -197,6 +233,17 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         draft.warnings.push_back("the sound ends " + Ms(length - strokeAt[beats]) +
                                  " ms into a stroke, which the loop's wrap would cut; "
                                  "trimEndFrame ends the last cycle before it");
+        // A loop cut as far into sam's stroke at its start: beat 0 lies after that stroke's
+        // attack, and the start cuts it too. The loop from the next sam to the last holds.
+        const double into = length - strokeAt[beats];
+        const int nextSam = grid.stroke[sam + size_t(matras)];
+        if (into > kLatestAfterAttack && strokeAt[0] >= 0 && strokeAt[0] <= kLatestAfterAttack &&
+            k >= 2 && nextSam >= 0 && OpensInside(recording, onsets[size_t(nextSam)], into)) {
+            draft.trimStart = placed[size_t(matras)];
+            draft.warnings.push_back("the sound starts as far into sam's stroke, which the "
+                                     "loop's start cuts; trimStartFrame starts the first whole "
+                                     "cycle at the next sam");
+        }
     }
     draft.beatFrames.assign(placed.begin(), placed.begin() + long(beats));
     draft.beatFrames[0] = 0;

@@ -47,7 +47,8 @@ constexpr int kSameStrokeBlocks = 30; // 15 ms
 // sound, no stroke.
 constexpr float kQuietShare = 0.01f;
 // How far past a block the finder must see before deciding on it.
-constexpr int kLookahead = kFirstRiseBlocks + kRiseTopBlocks + kStrengthBlocks + 2;
+constexpr int kLookahead =
+    kFirstRiseBlocks + kRiseTopBlocks + std::max(kStrengthBlocks, kShapeBlocks) + 2;
 // The blocks kept behind the one being looked at, and how many may gather before the older
 // ones are dropped.
 constexpr int kKeptBlocks = kLookbackBlocks + kMaxWalkBackBlocks + kStrengthBlocks + 8;
@@ -206,6 +207,8 @@ RecordingStrokes StrokeOnsetFinder::Finish() {
     found.rate = rate_;
     found.frames = frames_;
     found.peak = peak_;
+    found.opening = opening_;
+    found.shapeBlockFrames = blockFrames_;
     const float quiet = kQuietShare * peak_;
     for (const StrokeOnset& onset : onsets_)
         if (onset.strength >= quiet)
@@ -228,6 +231,8 @@ void StrokeOnsetFinder::AddBlock() {
             band.window.pop_front();
         band.background.push_back(band.window.empty() ? 0.0f : Envelope(band, band.window.front()));
     }
+    if (block < kShapeBlocks)
+        opening_[size_t(block)] = blockLevel_;
     level_.push_back(blockLevel_);
     blockLevel_ = 0;
     blockFill_ = 0;
@@ -348,7 +353,10 @@ void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
     const float strength =
         std::max({rising - ringing, kNoiseShare * (noise - Background(bands_[0], b)),
                   band.share * (risen - Background(band, b))});
-    onsets_.push_back({attack, std::max(strength, kEnvelopeFloor)});
+    StrokeOnset onset{attack, std::max(strength, kEnvelopeFloor), {}};
+    for (int c = 0; c < kShapeBlocks; ++c)
+        onset.shape[size_t(c)] = Level(b + c);
+    onsets_.push_back(onset);
     quietUntil_ = b + kSameStrokeBlocks;
 }
 

@@ -4,6 +4,7 @@
 // sample of each attack, and how far the stroke rises over what still rings. Memory stays a
 // fraction of a second of samples, whatever the recording's length.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -11,9 +12,16 @@
 
 namespace analysis {
 
+// How a sound's level runs over 16 ms: the peak sample of each block of about half a
+// millisecond. Two strokes of one bol run alike; a sound cut inside a stroke runs as that stroke
+// does from where it was cut.
+constexpr int kShapeBlocks = 32;
+using LevelShape = std::array<float, kShapeBlocks>;
+
 struct StrokeOnset {
     int64_t attack = 0; // the frame where the stroke's attack begins
     float strength = 0; // the peak level the stroke adds to what was ringing before (0..1)
+    LevelShape shape{}; // from the block of its attack on
 };
 
 // What the drafting needs of a recording: its strokes, length and loudest sample.
@@ -21,6 +29,9 @@ struct RecordingStrokes {
     uint32_t rate = 0;
     int64_t frames = 0;
     float peak = 0;
+    // The level's shape from the recording's first block on, and the frames of a block.
+    LevelShape opening{};
+    int shapeBlockFrames = 0;
     // Every stroke found, in rising order of attack, no two closer than a stroke's own attack.
     std::vector<StrokeOnset> onsets;
     double Seconds() const { return rate ? double(frames) / rate : 0.0; }
@@ -80,6 +91,7 @@ private:
     int blockFrames_;
     int64_t frames_ = 0;
     float peak_ = 0;
+    LevelShape opening_{};
     int blockFill_ = 0;
     float blockLevel_ = 0;
     // The first difference, which the noise of an attack fills and the low partials of a

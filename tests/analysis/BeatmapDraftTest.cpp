@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -266,6 +267,42 @@ TEST(BeatmapDraftTest, AnEndInsideAStrokeIsTrimmedToBeforeIt) {
     EXPECT_LE(e, kLatest);
     ASSERT_EQ(d.warnings.size(), 1u);
     EXPECT_NE(d.warnings[0].find("ms into a stroke"), std::string::npos) << d.warnings[0];
+}
+
+// A loop cut a few milliseconds into sam's stroke at both ends: its start lies inside sam's
+// stroke as its end lies inside the next one's. Both are said and trimmed: the loop from the
+// next sam to the last holds. A loop whose start is on the attack keeps its start.
+TEST(BeatmapDraftTest, AStartCutAsFarIntoSamsStrokeAsTheEndIsTrimmedToTheNextSam) {
+    for (double cutMs : {2.0, 4.0, 6.0, 9.0}) {
+        for (bool startCut : {false, true}) {
+            ThekaPlan plan = testsupport::PlayedTeentaal();
+            plan.spreadMs = 0;
+            plan.cycles = 3;
+            plan.extraMatras = cutMs / 1000 / (60 / plan.bpm / (1 + plan.driftFraction));
+            ThekaRecording r = MakeTheka(plan);
+            const auto cut = long(startCut ? std::llround(cutMs / 1000 * r.rate) : 0);
+            r.samples.erase(r.samples.begin(), r.samples.begin() + cut);
+            const std::string name =
+                std::to_string(cutMs) + " ms" + (startCut ? " at both ends" : " at the end");
+            const auto outcome = DraftBeatmap(Mono(r), {16, std::nullopt, {}});
+            ASSERT_TRUE(outcome.draft) << name << ": " << outcome.error;
+            const BeatmapDraft& d = *outcome.draft;
+            EXPECT_EQ(d.cycles, 3) << name;
+            EXPECT_EQ(d.beatFrames[0], 0) << name;
+            ASSERT_TRUE(d.trimEnd) << name;
+            const std::string said =
+                std::accumulate(d.warnings.begin(), d.warnings.end(), std::string());
+            EXPECT_NE(said.find("ms into a stroke"), std::string::npos) << name << ": " << said;
+            EXPECT_EQ(said.find("starts as far into sam's stroke") != std::string::npos, startCut)
+                << name << ": " << said;
+            EXPECT_EQ(bool(d.trimStart), startCut) << name;
+            if (!d.trimStart)
+                continue;
+            const double e = double(*d.trimStart + cut) / d.rate - r.attackSeconds[16];
+            EXPECT_GE(e, kEarliest) << name;
+            EXPECT_LE(e, kLatest) << name;
+        }
+    }
 }
 
 TEST(BeatmapDraftTest, ALateFirstStrokeIsReportedForTrimming) {

@@ -50,16 +50,17 @@ struct Placement {
     std::string faults;
 };
 
-Placement Place(const BeatmapDraft& d, const ThekaRecording& r) {
+// `sam`: the recording's matra that is the draft's beat 0.
+Placement Place(const BeatmapDraft& d, const ThekaRecording& r, size_t sam) {
     Placement p;
     const double restError = kRestShare * 60 / d.bpm;
     for (size_t b = 1; b < d.beatFrames.size(); ++b) {
         const double at = double(d.beatFrames[b]) / d.rate;
-        const double attack = r.attackSeconds[b];
+        const double attack = r.attackSeconds[b + sam];
         if (attack < 0) {
-            if (std::abs(at - r.beatSeconds[b]) > restError)
+            if (std::abs(at - r.beatSeconds[b + sam]) > restError)
                 p.faults += "rest " + std::to_string(b) + " " +
-                            std::to_string((at - r.beatSeconds[b]) * 1000) + " ms\n";
+                            std::to_string((at - r.beatSeconds[b + sam]) * 1000) + " ms\n";
             continue;
         }
         ++p.onStrokes;
@@ -73,8 +74,37 @@ Placement Place(const BeatmapDraft& d, const ThekaRecording& r) {
     return p;
 }
 
-// Given the beats and the cycles, as a teacher who knows the recording gives them.
-TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
+// The hand a theka is played with at a tempo: strokes filling the slow matras, ghosts at the
+// middle tempi, a tighter spread at the fast ones.
+ThekaPlan PlayedAt(const Tala& tala, double bpm, double drift, uint32_t seed,
+                   const testsupport::HitKit& kit) {
+    ThekaPlan plan;
+    plan.bpm = bpm;
+    plan.matras = int(tala.bass.size());
+    plan.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / plan.matras)), 1, 4);
+    plan.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
+    plan.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
+    plan.ghosts = bpm >= 60 && bpm <= 160;
+    plan.rests = tala.rests;
+    plan.bass = tala.bass;
+    plan.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
+    plan.driftFraction = drift;
+    plan.seed = seed;
+    plan.kit = &kit;
+    return plan;
+}
+
+// The tala's accents as the host gives them: the bass bols strong, the others light.
+std::vector<float> Accents(const Tala& tala) {
+    std::vector<float> accents;
+    for (bool bass : tala.bass)
+        accents.push_back(bass ? 1.0f : 0.5f);
+    return accents;
+}
+
+// Every kit, tempo and drift, each with the next tala of the four: the plan of a theka recorded
+// from sam.
+template <typename Check> void ForEveryTheka(const Check& check) {
     const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
     int played = 0;
     for (const std::string& kitName : testsupport::HitKitNames()) {
@@ -84,42 +114,110 @@ TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinu
                          << "; scripts/install-deps installs them";
         for (size_t t = 0; t < std::size(kTempos); ++t) {
             for (double drift : {0.0, 0.02, -0.02}) {
-                const Tala& tala = kTalas[(t + played) % std::size(kTalas)];
+                const Tala& tala = kTalas[(t + size_t(played)) % std::size(kTalas)];
                 ++played;
-                const double bpm = kTempos[t];
-                const int matras = int(tala.bass.size());
-                ThekaPlan plan;
-                plan.bpm = bpm;
-                plan.matras = matras;
-                plan.cycles = std::clamp(int(std::ceil(20 * bpm / 60 / matras)), 1, 4);
-                plan.strokesPerMatra = bpm <= 20 ? 4 : bpm <= 160 ? 2 : 1;
-                plan.betweenLevel = bpm <= 20 ? 0.45 : 0.35;
-                plan.ghosts = bpm >= 60 && bpm <= 160;
-                plan.rests = tala.rests;
-                plan.bass = tala.bass;
-                plan.spreadMs = bpm >= 250 ? 5 : bpm >= 120 ? 10 : 15;
-                plan.driftFraction = drift;
-                plan.seed = uint32_t(played);
-                plan.kit = &*kit;
-                const ThekaRecording r = testsupport::MakeTheka(plan);
+                const ThekaPlan plan = PlayedAt(tala, kTempos[t], drift, uint32_t(played), *kit);
                 const std::string name = kitName + ", " + tala.name + " at " +
-                                         std::to_string(int(bpm)) + " bpm, drift " +
+                                         std::to_string(int(kTempos[t])) + " bpm, drift " +
                                          std::to_string(drift);
+                check(tala, plan, name + " seed " + std::to_string(plan.seed));
+            }
+        }
+    }
+}
 
-                const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
-                                                  {matras, plan.cycles, {}});
-                EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
-                if (!outcome.draft)
-                    continue;
-                const BeatmapDraft& d = *outcome.draft;
-                EXPECT_EQ(d.cycles, plan.cycles) << name;
-                EXPECT_NEAR(d.bpm, bpm, 0.01 * bpm) << name;
-                if (d.cycles != plan.cycles)
-                    continue;
-                const Placement p = Place(d, r);
-                EXPECT_EQ(p.faults, "") << name;
-                EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
-                    << name << ": " << p.inside << " of " << p.onStrokes;
+// The draft of a theka recorded from its `startMatra` to where that matra comes again: its
+// first sam, the whole cycles from there, the tempo and the beats.
+void ExpectTheTheka(const analysis::DraftOutcome& outcome, const ThekaPlan& plan,
+                    const ThekaRecording& r, const std::string& name) {
+    EXPECT_TRUE(outcome.draft) << name << ": " << outcome.error;
+    if (!outcome.draft)
+        return;
+    const BeatmapDraft& d = *outcome.draft;
+    const auto sam = size_t((plan.matras - plan.startMatra) % plan.matras);
+    const int cycles = sam == 0 ? plan.cycles : plan.cycles - 1;
+    EXPECT_EQ(d.cycles, cycles) << name;
+    EXPECT_NEAR(d.bpm, plan.bpm, 0.01 * plan.bpm) << name;
+    // The trim to sam lies just before its stroke; a recording starting on sam has one only
+    // where its first stroke comes late.
+    EXPECT_TRUE(sam == 0 || d.trimStart) << name << ": no sam found";
+    if (d.trimStart) {
+        const double e = double(*d.trimStart) / d.rate - r.attackSeconds[sam];
+        EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
+            << name << ": sam found at " << double(*d.trimStart) / d.rate << " s";
+    }
+    if (d.cycles != cycles)
+        return;
+    const Placement p = Place(d, r, sam);
+    EXPECT_EQ(p.faults, "") << name;
+    EXPECT_GE(p.inside, kInsideShare * p.onStrokes)
+        << name << ": " << p.inside << " of " << p.onStrokes;
+}
+
+// Given the beats and the cycles, as a teacher who knows the recording gives them.
+TEST(RecordedHitsTest, ThekasOfRealHitsAreDraftedFromTenToThreeHundredBeatsAMinute) {
+    ForEveryTheka([](const Tala&, const ThekaPlan& plan, const std::string& name) {
+        const ThekaRecording r = testsupport::MakeTheka(plan);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, plan.cycles, {}}),
+                       plan, r, name);
+    });
+}
+
+// Given the tala alone: its theka's bass strokes, the khali's missing bass and the weight of
+// sam choose the tempo's level and find sam.
+TEST(RecordedHitsTest, TheTalaAloneChoosesTheLevelAndSamOfThekasOfRealHits) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& plan, const std::string& name) {
+        const ThekaRecording r = testsupport::MakeTheka(plan);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, std::nullopt, Accents(tala)}),
+                       plan, r, name);
+    });
+}
+
+// And in a recording that starts halfway through a cycle, where no start on sam helps.
+TEST(RecordedHitsTest, TheTalaAloneFindsSamInThekasOfRealHitsStartingHalfwayThroughACycle) {
+    ForEveryTheka([](const Tala& tala, const ThekaPlan& fromSam, const std::string& name) {
+        ThekaPlan plan = fromSam;
+        plan.startMatra = fromSam.matras / 2;
+        plan.cycles = fromSam.cycles + 1;
+        const ThekaRecording r = testsupport::MakeTheka(plan);
+        ExpectTheTheka(DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                    {plan.matras, std::nullopt, Accents(tala)}),
+                       plan, r, name + ", from matra " + std::to_string(plan.startMatra));
+    });
+}
+
+// A loop of real hits that ends a few milliseconds into the next sam's stroke but starts on
+// sam's attack: the end is said and trimmed, and the start is never taken for one cut inside
+// the stroke (the drafter says so only where the opening clearly runs as the stroke does from
+// the end's cut; it misses some cuts rather than trim a good start).
+TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
+    for (const std::string& kitName : testsupport::HitKitNames()) {
+        const auto kit = testsupport::LoadHitKit(kitName);
+        if (!kit)
+            GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
+                         << "; scripts/install-deps installs them";
+        for (const Tala& tala : kTalas) {
+            for (double bpm : {60.0, 120.0, 200.0}) {
+                for (double cutMs : {3.0, 5.0}) {
+                    ThekaPlan plan = PlayedAt(tala, bpm, 0.02, 7, *kit);
+                    plan.spreadMs = 0;
+                    plan.cycles = std::max(plan.cycles, 2);
+                    plan.extraMatras = cutMs / 1000 / (60 / bpm / (1 + plan.driftFraction));
+                    const ThekaRecording r = testsupport::MakeTheka(plan);
+                    const std::string name = kitName + ", " + tala.name + " at " +
+                                             std::to_string(int(bpm)) + " bpm, " +
+                                             std::to_string(cutMs) + " ms into the next sam";
+                    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(r.samples, r.rate),
+                                                      {plan.matras, plan.cycles, {}});
+                    ASSERT_TRUE(outcome.draft) << name << ": " << outcome.error;
+                    const BeatmapDraft& d = *outcome.draft;
+                    EXPECT_TRUE(d.trimEnd) << name;
+                    EXPECT_FALSE(d.trimStart) << name;
+                    for (const std::string& w : d.warnings)
+                        EXPECT_EQ(w.find("starts"), std::string::npos) << name << ": " << w;
+                }
             }
         }
     }

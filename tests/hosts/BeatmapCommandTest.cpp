@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -361,3 +362,54 @@ TEST_F(BeatmapCommandTest, UsageErrors) {
 }
 
 } // namespace
+
+// Real drum loops of known length from Debian's sample packages (lmms-common's beats, which
+// scripts/install-deps installs): bars of 4 at the tempo their length gives.
+struct RealLoop {
+    const char* name;
+    int cycles; // bars of 4 beats
+};
+
+const RealLoop kRealLoops[] = {
+    {"909beat01", 2},      {"break01", 1},        {"break02", 1},      {"break03", 1},
+    {"electro_beat01", 2}, {"electro_beat02", 1}, {"house_loop01", 1}, {"jungle01", 2},
+};
+
+const char* const kLoopFolder = "/usr/share/lmms/samples/beats/";
+// A loop's last beat may be a little short or long of the others (jungle01's by 80 ms): its tempo
+// is known to this share, far finer than a level apart (×2, ×1.5).
+constexpr double kLevelShare = 0.05;
+
+double LoopSeconds(const std::string& out) {
+    return std::stod(testsupport::JsonScalar(out, "loopSeconds"));
+}
+
+TEST_F(BeatmapCommandTest, RealLoopsAreDraftedBarForBar) {
+    for (const RealLoop& loop : kRealLoops) {
+        const std::string sound = kLoopFolder + std::string(loop.name) + ".ogg";
+        if (!fs::exists(sound))
+            GTEST_SKIP() << "no " << sound << ": scripts/install-deps installs lmms-common";
+        const int beats = 4 * loop.cycles;
+
+        // Given the bars, every beat is there, at the tempo the length gives.
+        const Outcome given =
+            Beatmap({sound, "--beats", "4", "--cycles", std::to_string(loop.cycles)});
+        ASSERT_EQ(given.status, 0) << loop.name << ": " << given.err;
+        const double bpm = 60.0 * beats / LoopSeconds(given.out);
+        EXPECT_EQ(testsupport::JsonNumbers(given.out, "beatFrames").size(), size_t(beats))
+            << loop.name;
+        EXPECT_NEAR(std::stod(testsupport::JsonScalar(given.out, "bpm")), bpm, kLevelShare * bpm)
+            << loop.name;
+
+        // By the strokes alone: the right level, or two levels named, one of them right.
+        const Outcome alone = Beatmap({sound, "--beats", "4"});
+        ASSERT_EQ(alone.status, 0) << loop.name << ": " << alone.err;
+        const double drafted = std::stod(testsupport::JsonScalar(alone.out, "bpm"));
+        const std::vector<double> candidates = testsupport::JsonNumbers(alone.out, "candidates");
+        const bool named = std::any_of(candidates.begin(), candidates.end(), [&](double c) {
+            return std::abs(c - bpm) < kLevelShare * bpm;
+        });
+        EXPECT_TRUE(std::abs(drafted - bpm) < kLevelShare * bpm || named)
+            << loop.name << ": drafted at " << drafted << " bpm, not " << bpm << "; " << alone.err;
+    }
+}
