@@ -16,6 +16,8 @@ constexpr auto kPoll = std::chrono::microseconds(200);
 } // namespace
 
 uint64_t Engine::Post(EngineCommand command) {
+    if (deviceAsleep_.load(std::memory_order_relaxed))
+        WakeDevice();
     command.seq = ++posted_;
     // A host this far ahead of the mixer waits for it.
     while (!commands_.Push(command))
@@ -82,7 +84,7 @@ bool Engine::HostHasSync(Channel& c, HSYNC sync, size_t& syncs) const {
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-void Engine::ApplyCommands() {
+bool Engine::ApplyCommands() {
     EngineCommand command;
     uint64_t taken = 0;
     while (commands_.Pop(command)) {
@@ -110,6 +112,7 @@ void Engine::ApplyCommands() {
     }
     if (taken != 0)
         takenThrough_.store(taken, std::memory_order_release);
+    return taken != 0;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.

@@ -12,8 +12,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,8 @@ struct FakeDevice {
     void* user = nullptr;
 };
 FakeDevice fake;
+// Closed on the engine's own thread when it puts the device to sleep.
+std::atomic<int> fakeCloses{0};
 
 template <typename F> F RealSdl(F, const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -64,9 +69,10 @@ EXPORTED void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause) {
 }
 
 EXPORTED void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
-    if (device == kFakeDevice)
+    if (device == kFakeDevice) {
         fake.callback = nullptr;
-    else
+        fakeCloses.fetch_add(1, std::memory_order_release);
+    } else
         RealSdl(&SDL_CloseAudioDevice, "SDL_CloseAudioDevice")(device);
 }
 
@@ -81,6 +87,7 @@ protected:
     void TearDown() override {
         BASS_Free();
         fake = FakeDevice{};
+        fakeCloses = 0;
     }
     bool Start(int hardwareRate) {
         fake.hardwareRate = hardwareRate;
@@ -163,6 +170,41 @@ TEST_F(DeviceRate, PositionsStayInTheSoundsOwnFormat) {
     // The frame mixed last came from the source frame the time code names.
     const int64_t lastFrame = testsupport::TimeCodeFrame(out[out.size() - 2], out.back());
     EXPECT_NEAR(double(lastFrame), double(pulled - 1) * ratio, 2.0);
+}
+
+// Once a second of silence has gone out the device is closed; a play opens it again at the rate
+// the mix runs at, without leave to change it, and what is heard then is what a device that
+// never slept would have played.
+TEST_F(DeviceRate, AnIdleDeviceSleepsAndWakesAtTheRateTheMixRunsAt) {
+    constexpr int kHardwareRate = 48000;
+    constexpr size_t kBlocks = 4;
+    const std::vector<int16_t> sine = testsupport::Sine(20000, 2, kRate, 441.0, 16000.0);
+    ASSERT_TRUE(Start(kHardwareRate));
+    BASS_ChannelPlay(Open(sine), FALSE);
+    const std::vector<int16_t> awake = Pull(kBlocks);
+    BASS_Free();
+    fakeCloses = 0;
+
+    ASSERT_TRUE(Start(kHardwareRate));
+    const HSTREAM s = Open(sine);
+    Pull(1); // the stream's opening is taken
+    // A second and a bit of silence in one block, so that no block is pulled while it closes.
+    std::vector<int16_t> silence(2 * (kHardwareRate + kFakeBlockFrames));
+    fake.callback(fake.user, reinterpret_cast<Uint8*>(silence.data()),
+                  int(silence.size() * sizeof(int16_t)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fakeCloses.load(std::memory_order_acquire) == 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fakeCloses.load(std::memory_order_acquire), 1) << "the idle device is not closed";
+    fake.askedRate = 0;
+    fake.allowedChanges = -1;
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_NE(fake.callback, nullptr) << "the play does not open the device";
+    EXPECT_EQ(fake.askedRate, kHardwareRate);
+    EXPECT_EQ(fake.allowedChanges, 0);
+    EXPECT_EQ(audio::OutputRate(), uint32_t(kHardwareRate));
+    EXPECT_EQ(Pull(kBlocks), awake);
 }
 
 } // namespace
