@@ -201,7 +201,8 @@ protected:
         std::ifstream raw(heardFile_, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(raw), {}};
         std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+        if (!samples.empty()) // the device opened again has just begun the file anew
+            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
         return samples;
     }
     // Waits until the device has written nothing for a second: true once it has, false when
