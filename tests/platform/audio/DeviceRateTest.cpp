@@ -205,6 +205,12 @@ TEST_F(DeviceRate, AnIdleDeviceSleepsAndWakesAtTheRateTheMixRunsAt) {
     EXPECT_EQ(fake.allowedChanges, 0);
     EXPECT_EQ(audio::OutputRate(), uint32_t(kHardwareRate));
     EXPECT_EQ(Pull(kBlocks), awake);
+    // The heard position counts from the play, not from the silence before the sleep: as after
+    // any play, the block handed over last starts to play once the one before it has played.
+    const double ratio = double(kRate) / kHardwareRate;
+    const QWORD heard = BASS_ChannelGetPosition(s);
+    EXPECT_GE(heard, QWORD(double((kBlocks - 2) * kFakeBlockFrames) * ratio) * 4);
+    EXPECT_LE(heard, QWORD(double((kBlocks - 1) * kFakeBlockFrames) * ratio + 1) * 4);
 }
 
 } // namespace
