@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 namespace audiotest {
@@ -141,6 +142,36 @@ TEST_F(DummyDevice, InsideACallbackThePositionIsTheReaders) {
     BASS_ChannelPlay(s, FALSE);
     ASSERT_TRUE(WaitFor([&] { return seen.load() != 0; }));
     EXPECT_EQ(seen.load(), QWORD(4 * kRate / 2));
+}
+
+// Pauses long enough for the device to sleep, ended at any moment of its closing, while
+// another thread reads what the host reads: every play is heard, every pause holds.
+TEST_F(DummyDevice, APlayThatMeetsTheDeviceGoingToSleepIsHeard) {
+    const HSTREAM s = Open(kRate * 60, 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            BASS_ChannelGetPosition(s);
+            BASS_ChannelIsActive(s);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pauseMs(800, 2400);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+        const QWORD from = BASS_ChannelGetPosition(s);
+        ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+        EXPECT_TRUE(WaitFor([&] { return BASS_ChannelGetPosition(s) > from + 4 * 2048; }))
+            << "the play is not heard";
+        ASSERT_TRUE(BASS_ChannelPause(s));
+        const QWORD paused = BASS_ChannelGetPosition(s);
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(BASS_ChannelGetPosition(s), paused);
+    }
+    done = true;
+    reader.join();
 }
 
 struct StopCase {
