@@ -159,6 +159,11 @@ private:
     bool SleepIdleDevice();
     // Host thread, under the lock.
     void WakeDevice();
+    // Host thread, under the lock, while the device sleeps because it could not be opened
+    // again: no mixer runs (its thread has stopped), so what was posted is applied here as the
+    // mixer would before its next block, and what it freed is handed back. Nothing waits for a
+    // mixer that cannot come, and once the device opens the mixer finds everything so.
+    void ApplyWhileAsleep();
 
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer

@@ -22,7 +22,23 @@ uint64_t Engine::Post(EngineCommand command) {
     // A host this far ahead of the mixer waits for it.
     while (!commands_.Push(command))
         std::this_thread::sleep_for(kPoll);
+    // A device that could not be opened again: no mixer will come for it.
+    if (deviceAsleep_.load(std::memory_order_relaxed))
+        ApplyWhileAsleep();
     return command.seq;
+}
+
+void Engine::ApplyWhileAsleep() {
+    std::lock_guard<std::mutex> asleep(deviceMutex_);
+    if (!deviceAsleep_.load())
+        return;
+    ApplyCommands();
+    size_t kept = 0;
+    for (Channel* c : retiring_)
+        if (!retired_.Push(c))
+            retiring_[kept++] = c;
+    retiring_.resize(kept);
+    TakeRetired();
 }
 
 void Engine::WaitForBlockEnd() const {

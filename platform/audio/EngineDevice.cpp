@@ -246,8 +246,8 @@ void Engine::WakeDevice() {
         return;
     // No mixer runs until the device opens: the count starts again with it.
     idleFrames_.store(0);
-    // Where the device cannot be opened, it stays asleep: what is posted waits as on a
-    // device that has stalled, and the next call tries again.
+    // Where the device cannot be opened, it stays asleep: what is posted is applied by the
+    // host (ApplyWhileAsleep), and the next call tries again.
     if (!Reopen(sdl_))
         return;
     {

@@ -28,6 +28,7 @@ struct FakeDevice {
     int hardwareRate = 0; // 0: SDL's own functions
     int askedRate = 0;
     int allowedChanges = -1;
+    bool refused = false; // the device cannot be opened
     SDL_AudioCallback callback = nullptr;
     void* user = nullptr;
 };
@@ -51,6 +52,8 @@ EXPORTED SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture
     if (fake.hardwareRate == 0)
         return RealSdl(&SDL_OpenAudioDevice, "SDL_OpenAudioDevice")(device, iscapture, desired,
                                                                     obtained, allowedChanges);
+    if (fake.refused)
+        return 0;
     fake.askedRate = desired->freq;
     fake.allowedChanges = allowedChanges;
     fake.callback = desired->callback;
@@ -93,6 +96,19 @@ protected:
         fake.hardwareRate = hardwareRate;
         audio::SelectOutput(audio::OutputKind::Default);
         return BASS_Init(1, kRate, 0, nullptr, nullptr) && BASS_SetConfig(BASS_CONFIG_MAXVOL, 256);
+    }
+    // Pulls one block (the commands so far are taken), then a second and a bit of silence in
+    // one block, so that no block is pulled while the device closes; true once it has closed.
+    static bool PullUntilTheDeviceSleeps() {
+        Pull(1);
+        std::vector<int16_t> silence(2 * (fake.hardwareRate + kFakeBlockFrames));
+        fake.callback(fake.user, reinterpret_cast<Uint8*>(silence.data()),
+                      int(silence.size() * sizeof(int16_t)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fakeCloses.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fakeCloses.load(std::memory_order_acquire) == 1;
     }
     // What the device's thread would do: pull the next blocks.
     static std::vector<int16_t> Pull(size_t blocks) {
@@ -187,16 +203,7 @@ TEST_F(DeviceRate, AnIdleDeviceSleepsAndWakesAtTheRateTheMixRunsAt) {
 
     ASSERT_TRUE(Start(kHardwareRate));
     const HSTREAM s = Open(sine);
-    Pull(1); // the stream's opening is taken
-    // A second and a bit of silence in one block, so that no block is pulled while it closes.
-    std::vector<int16_t> silence(2 * (kHardwareRate + kFakeBlockFrames));
-    fake.callback(fake.user, reinterpret_cast<Uint8*>(silence.data()),
-                  int(silence.size() * sizeof(int16_t)));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fakeCloses.load(std::memory_order_acquire) == 0 &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(fakeCloses.load(std::memory_order_acquire), 1) << "the idle device is not closed";
+    ASSERT_TRUE(PullUntilTheDeviceSleeps()) << "the idle device is not closed";
     fake.askedRate = 0;
     fake.allowedChanges = -1;
     ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
@@ -211,6 +218,28 @@ TEST_F(DeviceRate, AnIdleDeviceSleepsAndWakesAtTheRateTheMixRunsAt) {
     const QWORD heard = BASS_ChannelGetPosition(s);
     EXPECT_GE(heard, QWORD(double((kBlocks - 2) * kFakeBlockFrames) * ratio) * 4);
     EXPECT_LE(heard, QWORD(double((kBlocks - 1) * kFakeBlockFrames) * ratio + 1) * 4);
+}
+
+// A device that cannot be opened again after its sleep holds up no call: more calls than the
+// mixer's queue holds act at once, and once it opens the play starts where they left it.
+TEST_F(DeviceRate, ADeviceThatCannotBeOpenedAgainHoldsUpNoCall) {
+    ASSERT_TRUE(Start(kRate));
+    const HSTREAM s = Open(testsupport::TimeCode(kRate * 2, 2));
+    ASSERT_TRUE(PullUntilTheDeviceSleeps()) << "the idle device is not closed";
+    fake.refused = true;
+    constexpr int kCalls = 1500;
+    for (int i = 1; i <= kCalls; ++i)
+        ASSERT_TRUE(BASS_ChannelSetPosition(s, QWORD(i) * 4)) << i;
+    EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(kCalls) * 4);
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_TRUE(BASS_ChannelPause(s));
+    EXPECT_EQ(fake.callback, nullptr);
+
+    fake.refused = false;
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_NE(fake.callback, nullptr) << "the play does not open the device";
+    const std::vector<int16_t> heard = Pull(1);
+    EXPECT_EQ(testsupport::TimeCodeFrame(heard[0], heard[1]), kCalls);
 }
 
 } // namespace
