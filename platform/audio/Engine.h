@@ -155,7 +155,8 @@ private:
     // device is closed once nothing has played and no host call has come for a while, and the
     // next host call that reaches the mixer opens it again before it is posted. The mix and its
     // clock go on from where they stopped, at the same rate.
-    // Off the mixing thread, without the lock: true when the device is asleep (now or already).
+    // Off the mixing thread, called without the lock (it takes it): true when the device is
+    // asleep (now or already).
     bool SleepIdleDevice();
     // Host thread, under the lock.
     void WakeDevice();
