@@ -126,8 +126,8 @@ private:
     // Host thread, under the lock: whether sync `sync` of `c` is set, as far as the host knows,
     // and how many syncs it has or will have.
     bool HostHasSync(Channel& c, HSYNC sync, size_t& syncs) const;
-    // Mixing thread: no allocation, no I/O, no waiting.
-    void ApplyCommands();
+    // Mixing thread: no allocation, no I/O, no waiting. True when it took any command.
+    bool ApplyCommands();
     void Apply(const EngineCommand& command);
     void PublishBlock(uint64_t blockStart, int64_t blockTime);
     template <typename Convert> void MixDeviceBlock(size_t frames, Convert convert);
@@ -147,9 +147,24 @@ private:
     static void RenderDevice(void* self, int16_t* out, size_t frames);
     static void RenderDevice(void* self, float* left, float* right, size_t frames);
     void ReleasePlayedPages();
-    // A real device's own thread mixes, so another one lets go of the played pages.
+    // A real device's own thread mixes, so another one lets go of the played pages; it also
+    // puts the device to sleep once nothing has played for a while, and waits for it to wake.
     void StartPageRelease();
     void StopPageRelease();
+    // A device kept running with nothing to play wakes a core at every period: the default
+    // device is closed once nothing has played and no host call has come for a while, and the
+    // next host call that reaches the mixer opens it again before it is posted. The mix and its
+    // clock go on from where they stopped, at the same rate.
+    // Off the mixing thread, called without the lock (it takes it): true when the device is
+    // asleep (now or already).
+    bool SleepIdleDevice();
+    // Host thread, under the lock.
+    void WakeDevice();
+    // Host thread, under the lock, while the device sleeps because it could not be opened
+    // again: no mixer runs (its thread has stopped), so what was posted is applied here as the
+    // mixer would before its next block, and what it freed is handed back. Nothing waits for a
+    // mixer that cannot come, and once the device opens the mixer finds everything so.
+    void ApplyWhileAsleep();
 
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer
@@ -199,6 +214,14 @@ private:
     std::atomic<uint64_t> clockBlockStart_{0};
     std::atomic<int64_t> clockBlockTime_{0};
     std::atomic<uint64_t> clockMixed_{0}; // output frames mixed by the block's end
+    // Written by the mixer (and while the device is closed): output frames mixed since a block
+    // last took a command, played a channel or handed one back.
+    std::atomic<uint64_t> idleFrames_{0};
+    // The default device's sleep: set under mutex_ (asleep also under pageReleaseMutex_, which
+    // its keeper waits on). No host call wakes the device once Free has begun to close it.
+    std::atomic<bool> deviceAsleep_{false};
+    bool deviceClosing_ = false;
+    std::mutex deviceMutex_; // taken after mutex_: the device's closing and opening again
 
     // Guarded by mutex_; with a real-time device channels_ is the host's table of every
     // stream, and mix_ and mixing_ are the mixer's own. device_, generation_ and outputRate_

@@ -16,11 +16,29 @@ constexpr auto kPoll = std::chrono::microseconds(200);
 } // namespace
 
 uint64_t Engine::Post(EngineCommand command) {
+    if (deviceAsleep_.load(std::memory_order_relaxed))
+        WakeDevice();
     command.seq = ++posted_;
     // A host this far ahead of the mixer waits for it.
     while (!commands_.Push(command))
         std::this_thread::sleep_for(kPoll);
+    // A device that could not be opened again: no mixer will come for it.
+    if (deviceAsleep_.load(std::memory_order_relaxed))
+        ApplyWhileAsleep();
     return command.seq;
+}
+
+void Engine::ApplyWhileAsleep() {
+    std::lock_guard<std::mutex> asleep(deviceMutex_);
+    if (!deviceAsleep_.load())
+        return;
+    ApplyCommands();
+    size_t kept = 0;
+    for (Channel* c : retiring_)
+        if (!retired_.Push(c))
+            retiring_[kept++] = c;
+    retiring_.resize(kept);
+    TakeRetired();
 }
 
 void Engine::WaitForBlockEnd() const {
@@ -82,7 +100,7 @@ bool Engine::HostHasSync(Channel& c, HSYNC sync, size_t& syncs) const {
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
-void Engine::ApplyCommands() {
+bool Engine::ApplyCommands() {
     EngineCommand command;
     uint64_t taken = 0;
     while (commands_.Pop(command)) {
@@ -110,6 +128,7 @@ void Engine::ApplyCommands() {
     }
     if (taken != 0)
         takenThrough_.store(taken, std::memory_order_release);
+    return taken != 0;
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.

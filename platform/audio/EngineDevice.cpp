@@ -4,6 +4,7 @@
 #include "platform/audio/LastError.h"
 #include "platform/audio/SoundCache.h"
 
+#include <concepts>
 #include <new>
 
 namespace audio::detail {
@@ -13,6 +14,22 @@ constexpr int kMinOutputRate = 1000;
 constexpr int kMaxOutputRate = 768000;
 constexpr DWORD kMaxVolumeLimit = 10000;
 constexpr DWORD kBadDword = DWORD(-1);
+// How long the default device runs on with nothing to play before it sleeps: a pause and a
+// play again within it find the device running.
+constexpr double kSleepAfterSeconds = 1.0;
+
+// Whether the default device can be closed and opened again as it was.
+template <typename Output>
+concept Reopens = requires(Output& output) {
+    { output.Reopen() } -> std::same_as<bool>;
+};
+
+template <typename Output> bool Reopen(Output& output) {
+    if constexpr (Reopens<Output>)
+        return output.Reopen();
+    else
+        return false;
+}
 
 thread_local bool tHoldsLock = false;
 thread_local bool tMixing = false;
@@ -127,6 +144,9 @@ BOOL Engine::Init(int device, DWORD freq) {
         // A real device may run at another rate than asked: the mix follows it.
         outputRate_ = kind == Device::Default ? sdl_.Rate() : freq;
         mixedFrames_.store(0);
+        idleFrames_.store(0);
+        deviceAsleep_.store(false);
+        deviceClosing_ = false;
         pagesReleasedAt_ = 0;
         clockMixed_.store(0);
         blockFrames_ = kind == Device::Default ? sdl_.BlockFrames() : 0;
@@ -153,12 +173,14 @@ BOOL Engine::Free() {
     {
         Lock lock(*this);
         kind = device_;
+        deviceClosing_ = true;
     }
     if (kind == Device::None)
         return Fail(BASS_ERROR_INIT, FALSE);
     // The device's thread takes the engine lock, so it is stopped before the lock is taken.
     if (kind == Device::Default) {
         StopPageRelease();
+        std::lock_guard<std::mutex> closing(deviceMutex_);
         sdl_.Close();
     }
     std::vector<Channel*> doomed;
@@ -171,6 +193,8 @@ BOOL Engine::Free() {
         realtime_ = false;
         device_ = Device::None;
         outputRate_ = 0;
+        deviceAsleep_.store(false);
+        deviceClosing_ = false;
         doomed.swap(channels_);
         doomedFreed.swap(freed_);
         channels_.reserve(kMaxChannels);
@@ -184,6 +208,53 @@ BOOL Engine::Free() {
     capture_.Close();
     SoundCache::Instance().DropHandOver();
     return Ok(TRUE);
+}
+
+bool Engine::SleepIdleDevice() {
+    if (!Reopens<DefaultOutput>)
+        return false;
+    std::unique_lock<std::mutex> closing(deviceMutex_, std::defer_lock);
+    {
+        Lock lock(*this);
+        if (deviceAsleep_.load())
+            return true;
+        if (device_ != Device::Default || deviceClosing_)
+            return false;
+        // What the mixer says, read between two blocks: a block that began meanwhile may
+        // have taken a command this read missed.
+        const uint64_t block = blockSeq_.load(std::memory_order_acquire);
+        const uint64_t idle = idleFrames_.load(std::memory_order_acquire);
+        const uint64_t taken = takenThrough_.load(std::memory_order_acquire);
+        if (block % 2 != 0 || blockSeq_.load(std::memory_order_acquire) != block)
+            return false;
+        if (taken != posted_ || double(idle) < kSleepAfterSeconds * outputRate_)
+            return false;
+        // From here on a host call that would post waits for the device to close and
+        // opens it again; the blocks the device asks for meanwhile are silence.
+        closing.lock();
+        std::lock_guard<std::mutex> keeper(pageReleaseMutex_);
+        deviceAsleep_.store(true);
+    }
+    // SDL's thread plays out its last blocks as it stops: the host's reads go on meanwhile.
+    sdl_.Close();
+    return true;
+}
+
+void Engine::WakeDevice() {
+    std::lock_guard<std::mutex> opening(deviceMutex_);
+    if (!deviceAsleep_.load() || deviceClosing_)
+        return;
+    // No mixer runs until the device opens: the count starts again with it.
+    idleFrames_.store(0);
+    // Where the device cannot be opened, it stays asleep: what is posted is applied by the
+    // host (ApplyWhileAsleep), and the next call tries again.
+    if (!Reopen(sdl_))
+        return;
+    {
+        std::lock_guard<std::mutex> keeper(pageReleaseMutex_);
+        deviceAsleep_.store(false);
+    }
+    pageReleaseWake_.notify_all();
 }
 
 void Engine::SelectOutput(OutputKind kind, const std::string& capturePath) {

@@ -79,7 +79,12 @@ template <typename Convert> void Engine::MixDeviceBlock(size_t frames, Convert c
     }
     const uint64_t start = mixedFrames_.load(std::memory_order_relaxed);
     const int64_t time = DefaultOutput::BlockTime().time_since_epoch().count();
-    ApplyCommands();
+    // Whether this block does anything but silence, for the device's sleep.
+    const std::vector<Channel*>& channels = realtime_ ? live_ : channels_;
+    bool active = ApplyCommands();
+    active = active || std::any_of(channels.begin(), channels.end(), [](const Channel* c) {
+                 return !c->IsFreed() && !c->IsDecode() && c->IsPlaying();
+             });
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(frames - done, kMaxBlockFrames);
         MixLocked(n);
@@ -87,6 +92,9 @@ template <typename Convert> void Engine::MixDeviceBlock(size_t frames, Convert c
         done += n;
     }
     PublishBlock(start, time);
+    active = active || !retiring_.empty();
+    idleFrames_.store(active ? 0 : idleFrames_.load(std::memory_order_relaxed) + frames,
+                      std::memory_order_release);
     blockSeq_.fetch_add(1, std::memory_order_release);
 }
 

@@ -1,6 +1,7 @@
 // The engine's release of mapped pages that have been played: a mapped sound stays in the page
 // cache, shared with every process, but the pages this process has touched count as its own
 // resident memory until it lets go of them. So resident memory follows what is being played.
+// The thread that lets them go also puts the idle device to sleep (EngineDevice.cpp).
 #include "platform/audio/Engine.h"
 
 #include <algorithm>
@@ -75,7 +76,11 @@ void Engine::StartPageRelease() {
         while (!pageReleaseWake_.wait_for(guard, period, [this] { return pageReleaseStop_; })) {
             guard.unlock();
             ReleasePlayedPages();
+            const bool asleep = SleepIdleDevice();
             guard.lock();
+            // Nothing plays while the device sleeps, so there is nothing to let go either.
+            if (asleep)
+                pageReleaseWake_.wait(guard, [this] { return pageReleaseStop_ || !deviceAsleep_; });
         }
     });
 }

@@ -59,28 +59,49 @@ SdlOutput::~SdlOutput() {
 }
 
 bool SdlOutput::Open(uint32_t rate, RenderFn render, void* user) {
+    render_ = render;
+    user_ = user;
+    // The device's own rate, whatever we asked: the engine resamples to it with its own
+    // resampler, so SDL's converter never touches the sound. Format and channels stay ours.
+    return OpenDevice(rate, kBlockFrames, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+}
+
+bool SdlOutput::Reopen() {
+    const uint32_t rate = rate_;
+    const uint32_t blockFrames = blockFrames_;
+    if (device_ != 0 || render_ == nullptr || !OpenDevice(rate, blockFrames, 0))
+        return false;
+    // The engine's mix and clock are made for the rate and block it ran at: a device that
+    // cannot keep them stays closed.
+    if (rate_ != rate || blockFrames_ != blockFrames) {
+        Close();
+        rate_ = rate;
+        blockFrames_ = blockFrames;
+        return false;
+    }
+    Start();
+    return true;
+}
+
+bool SdlOutput::OpenDevice(uint32_t rate, uint32_t blockFrames, int allowedChanges) {
     const SdlAudio& sdl = Sdl();
     if (!sdl.Loaded() || sdl.initSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    render_ = render;
-    user_ = user;
     SDL_AudioSpec want{};
     want.freq = int(rate);
     want.format = AUDIO_S16SYS;
     want.channels = kStereo;
-    want.samples = kBlockFrames;
+    want.samples = Uint16(blockFrames);
     want.callback = &SdlOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    // The device's own rate, whatever we asked: the engine resamples to it with its own
-    // resampler, so SDL's converter never touches the sound. Format and channels stay ours.
-    device_ = sdl.openAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl.openAudioDevice(nullptr, 0, &want, &have, allowedChanges);
     if (device_ == 0) {
         sdl.quitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     rate_ = have.freq > 0 ? uint32_t(have.freq) : rate;
-    blockFrames_ = have.samples ? have.samples : kBlockFrames;
+    blockFrames_ = have.samples ? have.samples : blockFrames;
     return true;
 }
 

@@ -22,8 +22,13 @@ public:
     // Opens the device paused; false when no device could be opened.
     bool Open(uint32_t rate, RenderFn render, void* user);
     void Start();
-    // Stops SDL's thread; no render call is running or will run once this returns.
+    // Stops SDL's thread; no render call is running or will run once this returns. SDL's audio
+    // is let go with it (and any thread it keeps to watch for devices).
     void Close();
+    // Opens the device closed last again, started, at the rate and block size it ran at, with
+    // no change allowed (should the device now differ, SDL converts behind it): the engine's mix
+    // and clock go on as before. False when it cannot be opened.
+    bool Reopen();
     uint32_t BlockFrames() const { return blockFrames_; }
     // The rate the device runs at, once open.
     uint32_t Rate() const { return rate_; }
@@ -33,6 +38,7 @@ public:
     }
 
 private:
+    bool OpenDevice(uint32_t rate, uint32_t blockFrames, int allowedChanges);
     static void Callback(void* self, unsigned char* stream, int bytes);
 
     uint32_t device_ = 0;

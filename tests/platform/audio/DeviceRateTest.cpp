@@ -12,8 +12,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -25,10 +28,13 @@ struct FakeDevice {
     int hardwareRate = 0; // 0: SDL's own functions
     int askedRate = 0;
     int allowedChanges = -1;
+    bool refused = false; // the device cannot be opened
     SDL_AudioCallback callback = nullptr;
     void* user = nullptr;
 };
 FakeDevice fake;
+// Closed on the engine's own thread when it puts the device to sleep.
+std::atomic<int> fakeCloses{0};
 
 template <typename F> F RealSdl(F, const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -46,6 +52,8 @@ EXPORTED SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture
     if (fake.hardwareRate == 0)
         return RealSdl(&SDL_OpenAudioDevice, "SDL_OpenAudioDevice")(device, iscapture, desired,
                                                                     obtained, allowedChanges);
+    if (fake.refused)
+        return 0;
     fake.askedRate = desired->freq;
     fake.allowedChanges = allowedChanges;
     fake.callback = desired->callback;
@@ -64,9 +72,10 @@ EXPORTED void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause) {
 }
 
 EXPORTED void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
-    if (device == kFakeDevice)
+    if (device == kFakeDevice) {
         fake.callback = nullptr;
-    else
+        fakeCloses.fetch_add(1, std::memory_order_release);
+    } else
         RealSdl(&SDL_CloseAudioDevice, "SDL_CloseAudioDevice")(device);
 }
 
@@ -81,11 +90,25 @@ protected:
     void TearDown() override {
         BASS_Free();
         fake = FakeDevice{};
+        fakeCloses = 0;
     }
     bool Start(int hardwareRate) {
         fake.hardwareRate = hardwareRate;
         audio::SelectOutput(audio::OutputKind::Default);
         return BASS_Init(1, kRate, 0, nullptr, nullptr) && BASS_SetConfig(BASS_CONFIG_MAXVOL, 256);
+    }
+    // Pulls one block (the commands so far are taken), then a second and a bit of silence in
+    // one block, so that no block is pulled while the device closes; true once it has closed.
+    static bool PullUntilTheDeviceSleeps() {
+        Pull(1);
+        std::vector<int16_t> silence(2 * (fake.hardwareRate + kFakeBlockFrames));
+        fake.callback(fake.user, reinterpret_cast<Uint8*>(silence.data()),
+                      int(silence.size() * sizeof(int16_t)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fakeCloses.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fakeCloses.load(std::memory_order_acquire) == 1;
     }
     // What the device's thread would do: pull the next blocks.
     static std::vector<int16_t> Pull(size_t blocks) {
@@ -163,6 +186,60 @@ TEST_F(DeviceRate, PositionsStayInTheSoundsOwnFormat) {
     // The frame mixed last came from the source frame the time code names.
     const int64_t lastFrame = testsupport::TimeCodeFrame(out[out.size() - 2], out.back());
     EXPECT_NEAR(double(lastFrame), double(pulled - 1) * ratio, 2.0);
+}
+
+// Once a second of silence has gone out the device is closed; a play opens it again at the rate
+// the mix runs at, without leave to change it, and what is heard then is what a device that
+// never slept would have played.
+TEST_F(DeviceRate, AnIdleDeviceSleepsAndWakesAtTheRateTheMixRunsAt) {
+    constexpr int kHardwareRate = 48000;
+    constexpr size_t kBlocks = 4;
+    const std::vector<int16_t> sine = testsupport::Sine(20000, 2, kRate, 441.0, 16000.0);
+    ASSERT_TRUE(Start(kHardwareRate));
+    BASS_ChannelPlay(Open(sine), FALSE);
+    const std::vector<int16_t> awake = Pull(kBlocks);
+    BASS_Free();
+    fakeCloses = 0;
+
+    ASSERT_TRUE(Start(kHardwareRate));
+    const HSTREAM s = Open(sine);
+    ASSERT_TRUE(PullUntilTheDeviceSleeps()) << "the idle device is not closed";
+    fake.askedRate = 0;
+    fake.allowedChanges = -1;
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_NE(fake.callback, nullptr) << "the play does not open the device";
+    EXPECT_EQ(fake.askedRate, kHardwareRate);
+    EXPECT_EQ(fake.allowedChanges, 0);
+    EXPECT_EQ(audio::OutputRate(), uint32_t(kHardwareRate));
+    EXPECT_EQ(Pull(kBlocks), awake);
+    // The heard position counts from the play, not from the silence before the sleep: as after
+    // any play, the block handed over last starts to play once the one before it has played.
+    const double ratio = double(kRate) / kHardwareRate;
+    const QWORD heard = BASS_ChannelGetPosition(s);
+    EXPECT_GE(heard, QWORD(double((kBlocks - 2) * kFakeBlockFrames) * ratio) * 4);
+    EXPECT_LE(heard, QWORD(double((kBlocks - 1) * kFakeBlockFrames) * ratio + 1) * 4);
+}
+
+// A device that cannot be opened again after its sleep holds up no call: more calls than the
+// mixer's queue holds act at once, and once it opens the play starts where they left it.
+TEST_F(DeviceRate, ADeviceThatCannotBeOpenedAgainHoldsUpNoCall) {
+    ASSERT_TRUE(Start(kRate));
+    const HSTREAM s = Open(testsupport::TimeCode(kRate * 2, 2));
+    ASSERT_TRUE(PullUntilTheDeviceSleeps()) << "the idle device is not closed";
+    fake.refused = true;
+    constexpr int kCalls = 1500;
+    for (int i = 1; i <= kCalls; ++i)
+        ASSERT_TRUE(BASS_ChannelSetPosition(s, QWORD(i) * 4)) << i;
+    EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(kCalls) * 4);
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_TRUE(BASS_ChannelPause(s));
+    EXPECT_EQ(fake.callback, nullptr);
+
+    fake.refused = false;
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_NE(fake.callback, nullptr) << "the play does not open the device";
+    const std::vector<int16_t> heard = Pull(1);
+    EXPECT_EQ(testsupport::TimeCodeFrame(heard[0], heard[1]), kCalls);
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <thread>
 
 namespace audiotest {
@@ -140,6 +144,36 @@ TEST_F(DummyDevice, InsideACallbackThePositionIsTheReaders) {
     EXPECT_EQ(seen.load(), QWORD(4 * kRate / 2));
 }
 
+// Pauses long enough for the device to sleep, ended at any moment of its closing, while
+// another thread reads what the host reads: every play is heard, every pause holds.
+TEST_F(DummyDevice, APlayThatMeetsTheDeviceGoingToSleepIsHeard) {
+    const HSTREAM s = Open(kRate * 60, 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            BASS_ChannelGetPosition(s);
+            BASS_ChannelIsActive(s);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pauseMs(800, 2400);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+        const QWORD from = BASS_ChannelGetPosition(s);
+        ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+        EXPECT_TRUE(WaitFor([&] { return BASS_ChannelGetPosition(s) > from + 4 * 2048; }))
+            << "the play is not heard";
+        ASSERT_TRUE(BASS_ChannelPause(s));
+        const QWORD paused = BASS_ChannelGetPosition(s);
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(BASS_ChannelGetPosition(s), paused);
+    }
+    done = true;
+    reader.join();
+}
+
 struct StopCase {
     const char* name;
     bool freeStream;
@@ -177,6 +211,81 @@ TEST_F(DummyDevice, NoCallbackRunsOnceRemoveSyncOrStreamFreeHasReturned) {
             BASS_StreamFree(s);
         }
     }
+}
+
+// SDL's disk driver: every block the device asks for is written to a file, at a real device's
+// pace; a device opened again writes the file anew.
+class DiskDevice : public DummyDevice {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", heardFile_.c_str(), 1);
+        audio::SelectOutput(audio::OutputKind::Default);
+        ASSERT_TRUE(BASS_Init(1, kRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+        BASS_SetConfig(BASS_CONFIG_MAXVOL, 256);
+    }
+    void TearDown() override {
+        DummyDevice::TearDown();
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    std::vector<int16_t> Heard() const {
+        std::ifstream raw(heardFile_, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(raw), {}};
+        std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+        if (!samples.empty()) // the device opened again has just begun the file anew
+            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+        return samples;
+    }
+    // Waits until the device has written nothing for a second: true once it has, false when
+    // it goes on writing.
+    bool DeviceFallsSilent() const {
+        size_t size = Heard().size();
+        auto still = std::chrono::steady_clock::now();
+        for (auto until = still + 30s; std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(50ms);
+            const size_t now = Heard().size();
+            if (now != size) {
+                size = now;
+                still = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - still >= 1s) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The first stereo frame of `heard` that is not silence, or -1.
+    static int64_t FirstSounding(const std::vector<int16_t>& heard) {
+        for (size_t i = 0; i + 1 < heard.size(); i += 2)
+            if (heard[i] != 0 || heard[i + 1] != 0)
+                return int64_t(i / 2);
+        return -1;
+    }
+
+    std::string heardFile_ = dir_.File("heard.raw");
+};
+
+// With nothing to play the device is not fed at all (a device fed silence wakes the machine at
+// every period); a play opens it again with the sound at once, every frame of it in order.
+TEST_F(DiskDevice, WhileNothingPlaysTheDeviceIsClosedAndAPlayStartsTheSoundAtOnce) {
+    constexpr int64_t kFrames = kRate / 2;
+    const HSTREAM s = Open(kFrames, 0);
+    ASSERT_NE(s, 0u) << BASS_ErrorGetCode();
+    ASSERT_TRUE(DeviceFallsSilent()) << "the device is fed while nothing plays";
+    const size_t before = Heard().size() / 2;
+    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
+    ASSERT_TRUE(WaitFor([&] { return FirstSounding(Heard()) >= 0; }));
+    ASSERT_TRUE(DeviceFallsSilent()) << "the device is fed once the sound has ended";
+    const std::vector<int16_t> heard = Heard();
+    const int64_t first = FirstSounding(heard);
+    // The device opened anew: the sound within its first two blocks, not after the silence
+    // written before.
+    EXPECT_LT(first, 2 * 1024) << before << " frames were written before the play";
+    ASSERT_GE(int64_t(heard.size() / 2), first + kFrames);
+    int64_t wrong = 0;
+    for (int64_t f = 0; f < kFrames; ++f)
+        wrong += testsupport::TimeCodeFrame(heard[size_t(2 * (first + f))],
+                                            heard[size_t(2 * (first + f) + 1)]) != f;
+    EXPECT_EQ(wrong, 0) << "frames of the sound heard out of place";
 }
 
 } // namespace
