@@ -40,8 +40,8 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error,
     // system cannot, or has not the room, the writes go on as without it and say so themselves;
     // a part taken before a failure is given back with the rest.
     if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40))
-        preallocated_ = shell::ReserveRoom(
-            file_.Descriptor(), audio::kPcmWavHeaderBytes + expectedFrames * kFrameBytes);
+        preallocated_ = shell::ReserveRoom(file_.Descriptor(), audio::kPcmWavHeaderBytes +
+                                                                   expectedFrames * kFrameBytes);
     open_ = true;
     rate_ = uint32_t(rate);
     block_.resize(kBlockBytes / sizeof(int16_t));
