@@ -28,6 +28,13 @@ public:
     void Start(const BASS_CHANNELINFO& info) override { Push(Part{info, {}}); }
     bool Take(const void* data, size_t bytes) override {
         Part part;
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            if (!spare_.empty()) {
+                part.bytes = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
         try {
             const auto* from = static_cast<const unsigned char*>(data);
             part.bytes.assign(from, from + bytes);
@@ -35,6 +42,13 @@ public:
             return false;
         }
         return Push(std::move(part));
+    }
+    // A part's bytes, worked on, for the decoding to fill again: the parts in flight are the
+    // only buffers, however long the sound.
+    void Recycle(std::vector<unsigned char>&& bytes) {
+        const std::lock_guard<std::mutex> held(lock_);
+        if (spare_.size() < kPartsAhead)
+            spare_.push_back(std::move(bytes));
     }
     void Finish(int result) {
         const std::lock_guard<std::mutex> held(lock_);
@@ -80,6 +94,7 @@ private:
     std::condition_variable ready_; // a part is there, or the decoding has ended
     std::condition_variable room_;  // a part was taken, or none is wanted
     std::deque<Part> parts_;
+    std::vector<std::vector<unsigned char>> spare_;
     bool ended_ = false;
     bool refused_ = false;
     int result_ = BASS_OK;
@@ -105,6 +120,8 @@ int DecodeFileAhead(const std::string& path, audio::SampleReceiver& to) {
             queue.Refuse();
             refused = true;
             break;
+        } else {
+            queue.Recycle(std::move(part->bytes));
         }
     }
     decoding.join();
