@@ -34,8 +34,16 @@ TypeLib\\$libid\\1.0\\409\\win64||$(winpath "$ocx")
 Component Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}|409|Controls that are safely scriptable
 Component Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}|409|Controls safely initializable from persistent data
 CASES
+# A key is looked for up to three times: on a loaded machine Wine's reg has been seen to fail
+# once on a key that is there; a key that is not fails every time.
+regkey_exists() {
+  for _ in 1 2 3; do
+    wine reg query "$1" >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
 for catid in 7DD95801 7DD95802; do
-  if wine reg query "HKCR\\CLSID\\$clsid\\Implemented Categories\\{$catid-9882-11CF-9FA9-00AA006C42C4}" >/dev/null 2>&1; then
+  if regkey_exists "HKCR\\CLSID\\$clsid\\Implemented Categories\\{$catid-9882-11CF-9FA9-00AA006C42C4}"; then
     pass "the control is marked with category $catid"
   else
     fail "the control is marked with category $catid"
