@@ -49,8 +49,10 @@ web: configure
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
 
 # The Windows programs in build/windows/: orvex.ocx, orvex-host.exe, soundexpand.exe and the
-# engine they share, orvex_audio.dll.
+# engine they share, orvex_audio.dll; libmpg123 for Windows is built once from Debian's source
+# (scripts/build-win-mpg123).
 windows: deps-windows
+	./scripts/build-win-mpg123 build/win-mpg123
 	cmake --preset windows -DORVEX_WERROR=$(if $(CI),ON,OFF)
 	cmake --build --preset windows -j $(JOBS)
 

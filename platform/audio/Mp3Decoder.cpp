@@ -41,7 +41,8 @@ bool LibraryReady() {
 
 // libmpg123 reads every frame's header and then its body: two system calls a frame from a bare
 // descriptor. Through this buffer it reads the file in large blocks, and seeks within what is
-// buffered cost nothing.
+// buffered cost nothing. Reads are positioned (pread), so the descriptor's own position and
+// mode play no part: on Windows a descriptor opened as text would change the bytes read.
 class BufferedReader {
 public:
     explicit BufferedReader(int fd) : fd_(fd) {}
@@ -61,7 +62,7 @@ private:
             const size_t want = bytes >= buffer_.size() ? bytes : buffer_.size();
             ssize_t n;
             do
-                n = ::read(fd_, into, want);
+                n = ::pread(fd_, into, want, position_);
             while (n < 0 && errno == EINTR);
             if (n <= 0)
                 return n;
@@ -83,30 +84,31 @@ private:
             target = offset;
         } else if (whence == SEEK_CUR) {
             target = position_ - off_t(end_ - begin_) + offset;
+        } else if (whence == SEEK_END) {
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0)
+                return -1;
+            target = off_t(st.st_size) + offset;
         } else {
-            const off_t moved = ::lseek(fd_, offset, whence);
-            if (moved >= 0)
-                Forget(moved);
-            return moved;
+            errno = EINVAL;
+            return -1;
+        }
+        if (target < 0) {
+            errno = EINVAL;
+            return -1;
         }
         const off_t bufferStart = position_ - off_t(end_);
         if (target >= bufferStart && target <= position_) {
             begin_ = size_t(target - bufferStart);
             return target;
         }
-        const off_t moved = ::lseek(fd_, target, SEEK_SET);
-        if (moved >= 0)
-            Forget(moved);
-        return moved;
-    }
-
-    void Forget(off_t position) {
-        position_ = position;
+        position_ = target;
         begin_ = end_ = 0;
+        return target;
     }
 
     int fd_;
-    off_t position_ = 0; // the descriptor's: the end of what is buffered
+    off_t position_ = 0; // where the next read from the file starts: the end of what is buffered
     size_t begin_ = 0;
     size_t end_ = 0;
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kReadBufferBytes);
@@ -147,7 +149,6 @@ int DecodePass(int fd, Length from, FrameSink& sink) {
     if (mpg123_format_none(mh.get()) != MPG123_OK ||
         mpg123_format2(mh.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
             MPG123_OK ||
-        ::lseek(fd, 0, SEEK_SET) != 0 ||
         mpg123_replace_reader_handle(mh.get(), &BufferedReader::Read, &BufferedReader::Seek,
                                      nullptr) != MPG123_OK ||
         mpg123_open_handle(mh.get(), &reader) != MPG123_OK)

@@ -11,8 +11,9 @@ namespace audio::detail {
 int DecodeSoundFile(int fd, PcmSound& sound);
 
 // The two back ends, each reading an open file from its start: libsndfile for WAV, AIFF, FLAC,
-// Ogg and the rest it knows; libmpg123 for MPEG audio (gapless; the length exact from the Info
-// tag where the decoding bears it out, else from a full scan).
+// Ogg and the rest it knows (Linux only); libmpg123 for MPEG audio on Linux and Windows alike
+// (gapless; the length exact from the Info tag where the decoding bears it out, else from a full
+// scan).
 int DecodeWithSndfile(int fd, PcmSound& sound, bool& isMpeg);
 int DecodeMpeg(int fd, PcmSound& sound);
 // DecodeMpeg's samples handed to `to` a part at a time (DecodeFileInParts).

@@ -6,7 +6,8 @@
 #   wine-sequence.sh WINDOWS_OUT LINUX_SOUNDEXPAND WAV_ALIGNMENT DEMO_LIBRARY LINUX_HOST
 #
 # WINDOWS_OUT holds the programs `make windows` built; the Linux tool, the WAV comparer, the
-# demo library (sounds with their beat maps) and orvex-host come from the Linux build. Prints one line a check; the exit status is the number of failures.
+# demo library (sounds with their beat maps) and orvex-host come from the Linux build. Prints
+# one line a check; the exit status is the number of failures.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 windows_out="$(cd "$1" && pwd)"
@@ -50,6 +51,14 @@ fail() { echo "FAIL $1"; shift; for line in "$@"; do echo "     $line"; done; fa
 # expect NAME EXPECTED ACTUAL
 expect() {
   if [ "$2" == "$3" ]; then pass "$1"; else fail "$1" "expected: $(printf '%q' "$2")" "got:      $(printf '%q' "$3")"; fi
+}
+# same_wav NAME EXPECTED ACTUAL: two WAVs byte for byte; where they differ, how their samples do.
+same_wav() {
+  if cmp -s "$2" "$3"; then
+    pass "$1"
+  else
+    fail "$1" "$(cmp "$2" "$3" 2>&1 | head -n1)" "$("$wav_alignment" "$2" "$3" 32767 2>&1)"
+  fi
 }
 # The Windows path of a Linux path, through Wine's drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }

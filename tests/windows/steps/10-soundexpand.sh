@@ -1,7 +1,8 @@
 # soundexpand.exe against the Linux tool on the same folders: the same messages with the
-# platform's line ends and its own error codes, the exit statuses by the same rules, and WAVs
-# that hold the Linux tool's samples within the ACM codec's stated difference (2 steps, from
-# the same first sample: what the encoder added around the sound is cut as libmpg123 cuts it).
+# platform's line ends and its own error codes, the exit statuses by the same rules, and the
+# Linux tool's WAVs byte for byte (both decode with the same libmpg123). The MP3s: MPEG-1
+# stereo and MPEG-2 mono with the encoder's Info frame (its length trusted), one without it
+# (a scan finds the length), and one behind an ID3v2 tag.
 tool="$windows_out/soundexpand.exe"
 snd="$work/snd"
 mkdir -p "$snd/src" "$snd/empty"
@@ -9,6 +10,8 @@ sox -n -r 44100 -c 2 -b 16 "$snd/stereo.wav" synth 1.5 sine 440 sine 660 vol 0.5
 sox -n -r 22050 -c 1 -b 16 "$snd/mono.wav" synth 0.8 pluck 220 vol 0.6
 lame --quiet -b 128 "$snd/stereo.wav" "$snd/src/Stereo.mp3"
 lame --quiet -m m -b 64 "$snd/mono.wav" "$snd/src/mono.mp3"
+lame --quiet -t -b 96 "$snd/stereo.wav" "$snd/src/untagged.mp3"
+lame --quiet --id3v2-only --tt "A title" -b 128 "$snd/mono.wav" "$snd/src/titled.mp3"
 printf 'no frames here' > "$snd/src/junk.mp3"
 
 # run_both NAME ARGS...: the same arguments to both tools, each on its own copy of the folders
@@ -59,15 +62,10 @@ expect "soundexpand with 3 jobs: exit status" "$lin_rc" "$win_rc"
 
 # The samples, and a second run over what the first expanded.
 run_both -x src
-for name in Stereo mono; do
+for name in Stereo mono untagged titled; do
   if [ -f "$snd/win/src/$name.wav" ]; then
-    if result="$("$wav_alignment" "$snd/lin/src/$name.wav" "$snd/win/src/$name.wav" 2)" &&
-       [[ "$result" == "offset 0 frames,"* ]] &&
-       [ "$(stat -c %s "$snd/lin/src/$name.wav")" == "$(stat -c %s "$snd/win/src/$name.wav")" ]; then
-      pass "soundexpand $name.wav holds the Linux samples within 2 steps, no more, no fewer: $result"
-    else
-      fail "soundexpand $name.wav against the Linux tool's" "$result"
-    fi
+    same_wav "soundexpand $name.wav is the Linux tool's byte for byte" \
+      "$snd/lin/src/$name.wav" "$snd/win/src/$name.wav"
   else
     fail "soundexpand wrote $name.wav"
   fi
@@ -76,6 +74,8 @@ lin_again="$("$linux_soundexpand" -x "$snd/lin/src"; echo "|$?")"
 win_again="$(wine "$tool" -x "$(winpath "$snd/win/src")"; echo "|$?")"
 crlf expected "$lin_again"
 expect "soundexpand a second run finds the WAVs" "$expected" "$win_again"
+lin_delete="$("$linux_soundexpand" -d "$snd/lin/src"; echo "|$?")"
 win_delete="$(wine "$tool" -d "$(winpath "$snd/win/src")"; echo "|$?")"
-expect "soundexpand -d deletes the WAVs" $'Deleting sound files..|0' "$win_delete"
-expect "soundexpand -d leaves the MP3s, no WAV" "Stereo.mp3 junk.mp3 mono.mp3" "$(cd "$snd/win/src" && LC_ALL=C; echo *)"
+crlf expected "$lin_delete"
+expect "soundexpand -d deletes the WAVs as Linux does" "$expected" "$win_delete"
+expect "soundexpand -d leaves the MP3s, no WAV" "Stereo.mp3 junk.mp3 mono.mp3 titled.mp3 untagged.mp3" "$(cd "$snd/win/src" && LC_ALL=C; echo *)"

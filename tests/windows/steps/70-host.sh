@@ -79,9 +79,8 @@ same_bytes "orvex-host.exe render writes the Linux WAV byte for byte" \
 same_pixels "orvex-host.exe render draws the Linux picture pixel for pixel" \
   "$hosts/lin/build/render.png" "$hosts/win/build/render.png"
 
-# An MP3 with its beat map: the system's codec decodes it, within its stated difference of
-# libmpg123 (2 steps, no offset: the encoder's frame, delay and padding are cut as libmpg123 cuts
-# them), so the beats fall where on Linux and the recording holds Linux's within 2 steps.
+# An MP3 with its beat map: libmpg123 decodes it as on Linux, in parts while the control loads
+# it, so the beats fall where they fall on Linux and the recording is Linux's byte for byte.
 cat > "$hosts/mp3.ors" <<'SCRIPT'
 create 400 40
 call initBass
@@ -99,12 +98,8 @@ side mp3 lin "$linux_host" run mp3.ors
 side mp3 win wine "$host_exe" run mp3.ors
 expect "orvex-host.exe run of an MP3 prints what Linux prints" \
   "$(grep -v 'is not registered' "$hosts/lin/mp3.out")" "$(cat "$hosts/win/mp3.out")"
-if result="$("$wav_alignment" "$hosts/lin/build/keherwa.wav" "$hosts/win/build/keherwa.wav" 2)" &&
-   [[ "$result" == "offset 0 frames,"* ]]; then
-  pass "an MP3's recording holds the Linux recording within 2 steps, from the start: $result"
-else
-  fail "an MP3's recording holds the Linux recording within 2 steps, from the start" "$result"
-fi
+same_wav "orvex-host.exe run of an MP3 records the Linux recording byte for byte" \
+  "$hosts/lin/build/keherwa.wav" "$hosts/win/build/keherwa.wav"
 
 # Run again where its recordings are: each is replaced (an existing output is not taken for the
 # sound being read, as the C runtime's file identity would have it), and a recording onto the
