@@ -40,10 +40,18 @@ bool ExistsAsOtherThanRegular(const std::string& path) {
     return true;
 }
 
+// Bytes as they are: a C runtime that opens files as text by default (Windows') would turn a
+// line feed into two bytes on writing and stop reading at the first 0x1A.
+#ifdef O_BINARY
+constexpr int kAsBytes = O_BINARY;
+#else
+constexpr int kAsBytes = 0;
+#endif
+
 FileDescriptor OpenChecked(const std::string& path, int flags, mode_t mode) {
     if (ExistsAsOtherThanRegular(path))
         return {};
-    FileDescriptor file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    FileDescriptor file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | kAsBytes, mode));
     if (!file.IsOpen())
         return {};
     struct stat info {};

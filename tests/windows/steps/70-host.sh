@@ -79,6 +79,24 @@ same_bytes "orvex-host.exe render writes the Linux WAV byte for byte" \
 same_pixels "orvex-host.exe render draws the Linux picture pixel for pixel" \
   "$hosts/lin/build/render.png" "$hosts/win/build/render.png"
 
+# Files are bytes, never text: the click's own WAV (written by the host) holds line feeds, and a
+# beat map with a 0x1A byte (an end of file to a text reader) is read whole.
+click_args=(render demo/teentaal.wav --seconds 3 --click --out build/click.wav)
+side click lin "$linux_host" "${click_args[@]}"
+side click win wine "$host_exe" "${click_args[@]}"
+same_bytes "orvex-host.exe render --click writes the Linux WAV byte for byte" \
+  "$hosts/lin/build/click.wav" "$hosts/win/build/click.wav"
+for s in lin win; do
+  cp "$demo_library/teentaal.wav" "$hosts/$s/build/sub.wav"
+  cp "$demo_library/teentaal.xpp" "$hosts/$s/build/sub.xpp"
+  printf '\032' | dd of="$hosts/$s/build/sub.xpp" bs=1 seek=8 conv=notrunc status=none
+done
+side inspect lin "$linux_host" inspect build/sub.wav
+side inspect win wine "$host_exe" inspect build/sub.wav
+expect "orvex-host.exe inspect reads a beat map holding 0x1A as Linux does" \
+  "$(grep -v 'is not registered' "$hosts/lin/inspect.out" | sed 's|[^"]*/build/|build/|g')" \
+  "$(sed 's|[^"]*[/\\]build[/\\]|build/|g' "$hosts/win/inspect.out")"
+
 # An MP3 with its beat map: libmpg123 decodes it as on Linux, in parts while the control loads
 # it, so the beats fall where they fall on Linux and the recording is Linux's byte for byte.
 cat > "$hosts/mp3.ors" <<'SCRIPT'
