@@ -106,23 +106,37 @@ int DecodeFileAhead(const std::string& path, audio::SampleReceiver& to) {
     PartQueue queue;
     std::thread decoding;
     try {
-        decoding =
-            std::thread([&] { queue.Finish(audio::DecodeFileInParts(path.c_str(), queue)); });
+        decoding = std::thread([&] {
+            int result = BASS_ERROR_MEM;
+            try {
+                result = audio::DecodeFileInParts(path.c_str(), queue);
+            } catch (const std::bad_alloc&) {
+                // Said as the caller's own decoding would say it.
+            }
+            queue.Finish(result);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the same parts, one after the other.
         return audio::DecodeFileInParts(path.c_str(), to);
     }
     bool refused = false;
-    while (auto part = queue.Next()) {
-        if (part->start) {
-            to.Start(*part->start);
-        } else if (!to.Take(part->bytes.data(), part->bytes.size())) {
-            queue.Refuse();
-            refused = true;
-            break;
-        } else {
-            queue.Recycle(std::move(part->bytes));
+    try {
+        while (auto part = queue.Next()) {
+            if (part->start) {
+                to.Start(*part->start);
+            } else if (!to.Take(part->bytes.data(), part->bytes.size())) {
+                queue.Refuse();
+                refused = true;
+                break;
+            } else {
+                queue.Recycle(std::move(part->bytes));
+            }
         }
+    } catch (...) {
+        // The taker's failure (out of memory) goes on to the caller once the decoding stopped.
+        queue.Refuse();
+        decoding.join();
+        throw;
     }
     decoding.join();
     return refused ? audio::kDecodeStopped : queue.Result();

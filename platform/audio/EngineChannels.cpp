@@ -338,6 +338,12 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
     if (c->IsDecode())
         return Fail(BASS_ERROR_DECODE, FALSE);
     if (Posted(c)) {
+        // A device asleep that cannot be opened again would play nothing: said, not pretended.
+        if (deviceAsleep_.load(std::memory_order_relaxed)) {
+            WakeDevice();
+            if (deviceAsleep_.load(std::memory_order_relaxed))
+                return Fail(BASS_ERROR_DRIVER, FALSE);
+        }
         const uint64_t seq =
             Post({.op = EngineCommand::Op::Play, .channel = c, .flag = restart != FALSE});
         c->host.playSeq = seq;

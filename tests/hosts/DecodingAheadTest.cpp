@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 namespace {
@@ -96,6 +97,23 @@ TEST_F(DecodingAheadTest, ARefusedPartEndsTheDecoding) {
         for (size_t c = 0; c < refusing.calls.size(); ++c)
             EXPECT_EQ(refusing.calls[c], whole.calls[c]) << c;
     }
+}
+
+// A taker that runs out of memory part-way: the failure reaches the caller, as it would from
+// decoding on its own thread, once the decoding thread has stopped (not the end of the process).
+TEST_F(DecodingAheadTest, ATakerOutOfMemoryFailsTheCallNotTheProcess) {
+    class OutOfMemory : public audio::SampleReceiver {
+    public:
+        void Start(const BASS_CHANNELINFO&) override {}
+        bool Take(const void*, size_t) override {
+            if (++takes == 3)
+                throw std::bad_alloc();
+            return true;
+        }
+        int takes = 0;
+    } taker;
+    EXPECT_THROW(host::DecodeFileAhead(mp3, taker), std::bad_alloc);
+    EXPECT_EQ(taker.takes, 3);
 }
 
 } // namespace

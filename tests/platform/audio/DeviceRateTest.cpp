@@ -231,8 +231,10 @@ TEST_F(DeviceRate, ADeviceThatCannotBeOpenedAgainHoldsUpNoCall) {
     for (int i = 1; i <= kCalls; ++i)
         ASSERT_TRUE(BASS_ChannelSetPosition(s, QWORD(i) * 4)) << i;
     EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD(kCalls) * 4);
-    ASSERT_TRUE(BASS_ChannelPlay(s, FALSE));
-    ASSERT_TRUE(BASS_ChannelPause(s));
+    // A play with no device to be had fails as such, and leaves the channel stopped.
+    EXPECT_FALSE(BASS_ChannelPlay(s, FALSE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+    EXPECT_EQ(BASS_ChannelIsActive(s), DWORD(BASS_ACTIVE_STOPPED));
     EXPECT_EQ(fake.callback, nullptr);
 
     fake.refused = false;
