@@ -22,6 +22,15 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker reads its suppressions from the program alone, not from the modules it loads:
+// the control module's text goes through fontconfig, which loses a few hundred bytes once while
+// loading its configuration (platform/gfx/FontMatch.cpp says why that stays).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 struct VerbUsage {

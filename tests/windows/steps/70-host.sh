@@ -18,11 +18,6 @@ for module in orvex.ocx orvex-host.exe soundexpand.exe; do
   fi
 done
 
-# The Linux host is only the reference here, whatever preset built it. Under the leak checker its
-# run also reports the font caches the control module keeps for the process's life, which go
-# unreachable when the runner unloads the module at its end: no output to compare.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
-
 # Each side runs in a folder of its own holding the demo library as demo/ and the folders the
 # examples write into; `side NAME COMMAND...` runs there, its output (line ends as Linux's, the
 # timing line dropped) in NAME.out, its exit status as the last line.
