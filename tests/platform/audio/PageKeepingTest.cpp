@@ -1,7 +1,7 @@
-// The pages of a mapped sound that this process keeps: whatever the reader may read next is
-// brought in for a real-time device before its mixer gets there (a short sound whole; of a long
-// one the window ahead of the reader, the start a looping reader wraps to and the places it was
-// moved to), and the rest of what was played goes. The evidence is the process's own page
+// The pages of a mapped sound that this process keeps: whatever the reader may read next stays,
+// and is brought in for a real-time device before its mixer gets there (a short sound whole; of
+// a long one the window around the reader, the start a looping reader wraps to and the places
+// it was moved to), and the rest of what was played goes. The evidence is the process's own page
 // table (/proc/self/pagemap), over the mapping of the file.
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/bass.h"
@@ -73,12 +73,14 @@ void JumpBack(HSYNC, DWORD channel) {
     BASS_ChannelSetPosition(channel, QWORD(50 * kRate) * kStereoFrameBytes);
 }
 
-struct GoneCase {
+struct KeptCase {
     const char* name;
     bool loop;       // played with the loop flag
     double jumpAt;   // a sync there moves the reader back to 50 s (0: none)
     double rendered; // seconds of output rendered before looking
-    double goneFrom; // seconds of the sound, played already, that must have gone
+    double keptFrom; // seconds of the sound, played already, that must still be mapped
+    double keptTo;
+    double goneFrom; // seconds of it, played already, that must have gone
     double goneTo;
 };
 
@@ -90,14 +92,17 @@ protected:
     }
 };
 
-// What is kept for the next jumps stays bounded: of a long recording played offline (where
-// nothing is brought in ahead), what was played and lies outside them has gone.
-TEST_F(PageKeeping, WhatWasPlayedGoesBesidesWhatAReaderMayJumpTo) {
-    for (const GoneCase& c : {GoneCase{"looped", true, 0, 99.5, 10, 90},
-                              GoneCase{"a section loop back to 50 s", false, 60, 69.5, 10, 45},
-                              GoneCase{"played on", false, 0, 60, 2, 55}}) {
+// A long recording played offline (where nothing is brought in ahead, so a page is mapped only
+// if it was read and not let go since): where its reader may jump next stays, what it played
+// besides has gone. Pages go 2 MB (about 12 s) at a time, so what has gone is looked for well
+// inside what may go.
+TEST_F(PageKeeping, WhereAReaderMayJumpStaysAndWhatItPlayedBesidesGoes) {
+    for (const KeptCase& c :
+         {KeptCase{"looped: the start it wraps to", true, 0, 99.5, 0, 3.9, 16, 86},
+          KeptCase{"a section loop back to 50 s", false, 60, 69.5, 50, 53.9, 12, 38},
+          KeptCase{"played on: behind the reader", false, 0, 60, 59.1, 59.9, 12, 47}}) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteStereo(dir_, "gone" + std::to_string(files_++) + ".wav", 100);
+        const std::string path = WriteStereo(dir_, "kept" + std::to_string(files_++) + ".wav", 100);
         const HSTREAM s =
             BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, c.loop ? BASS_SAMPLE_LOOP : 0);
         ASSERT_NE(s, 0u) << BASS_ErrorGetCode();
@@ -109,6 +114,7 @@ TEST_F(PageKeeping, WhatWasPlayedGoesBesidesWhatAReaderMayJumpTo) {
         std::vector<int16_t> out(kRate);
         for (double done = 0; done < c.rendered; done += 0.5)
             ASSERT_EQ(audio::RenderOutput(out.data(), kRate / 2), kRate / 2);
+        EXPECT_EQ(PresentFraction(path, ByteAt(c.keptFrom), ByteAt(c.keptTo)), 1.0);
         EXPECT_EQ(PresentFraction(path, ByteAt(c.goneFrom), ByteAt(c.goneTo)), 0.0);
         BASS_StreamFree(s);
     }
