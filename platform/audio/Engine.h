@@ -178,7 +178,7 @@ private:
         size_t to = 0;
     };
     std::mutex pagesMutex_;            // never taken by the mixer
-    std::vector<KeptPages> keptPages_; // capacity kMaxChannels
+    std::vector<KeptPages> keptPages_; // reserved for one a stream, grown by the page thread
     std::thread pageRelease_;
     std::mutex pageReleaseMutex_;
     std::condition_variable pageReleaseWake_;
