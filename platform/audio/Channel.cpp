@@ -25,7 +25,10 @@ Channel::Channel(HSTREAM handle, PcmSound&& sound, DWORD flags, uint32_t outputR
     : handle_(handle), sound_(std::move(sound)), samples_(sound_.Samples()),
       length_(sound_.Frames()), outputRate_(outputRate ? outputRate : sound_.rate),
       decode_((flags & BASS_STREAM_DECODE) != 0), loop_((flags & BASS_SAMPLE_LOOP) != 0),
-      rate_(sound_.rate), step_(StepFor(rate_)) {}
+      rate_(sound_.rate), step_(StepFor(rate_)) {
+    for (std::atomic<int64_t>& target : jumpTargets_)
+        target.store(-1, std::memory_order_relaxed);
+}
 
 // Mixing thread: no allocation, no I/O, no waiting.
 BASS_CHANNELINFO Channel::Info() const {
@@ -89,10 +92,20 @@ bool Channel::SetReaderFrame(int64_t frame) {
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.
+void Channel::NoteJumpTarget(int64_t frame) {
+    for (const std::atomic<int64_t>& target : jumpTargets_)
+        if (target.load(std::memory_order_relaxed) == frame)
+            return;
+    jumpTargets_[jumpTargetNext_].store(frame, std::memory_order_relaxed);
+    jumpTargetNext_ = (jumpTargetNext_ + 1) % kJumpTargets;
+}
+
+// Mixing thread: no allocation, no I/O, no waiting.
 bool Channel::MoveReader(int64_t frame) {
     if (frame < 0 || frame > length_)
         return false;
     DisarmAll();
+    NoteJumpTarget(frame);
     // A position is a whole frame: the reader lands on it exactly, whatever fraction of a
     // frame an earlier rate left it at, so a channel at the output rate is copied bit-exact.
     frame_ = frame;

@@ -16,6 +16,9 @@ constexpr size_t kMaxSyncsPerChannel = 128;
 // before the reader mixes on.
 constexpr int kMaxFiringsWithoutFrame = 64;
 constexpr size_t kPositionMarks = 64;
+// The distinct places a reader jumped to lately that a channel remembers: a sequencer's section
+// loop or slice order jumps back to the same few slice starts again and again.
+constexpr size_t kJumpTargets = 8;
 // The reader's step per output frame is fixed point with 32 fraction bits, so that a channel
 // at the output rate steps by exactly one frame and is copied bit-exact.
 constexpr uint64_t kUnitStep = uint64_t(1) << 32;
@@ -104,6 +107,7 @@ public:
     void Pause() { playing_ = false; }
     bool HasDataLeft() const;
     void SetLoop(bool loop) { loop_ = loop; }
+    bool Loops() const { return loop_; }
     // The reader's frame, the length while it plays the silence past the end.
     int64_t ReaderFrame() const;
     // False (and nothing changes) beyond the end. Ends any join's fade and tail.
@@ -145,6 +149,9 @@ public:
     void Touch() { touched_ = true; }
     // Host thread: the reader's frame as last published (for the release of played pages).
     int64_t PublishedFrame() const { return publishedFrame_.load(std::memory_order_relaxed); }
+    // Any thread: the `i`th of the distinct frames the reader was moved to lately (a jump or a
+    // new position), or -1; where it may well be moved again (for the bringing in of pages).
+    int64_t JumpTarget(size_t i) const { return jumpTargets_[i].load(std::memory_order_relaxed); }
     // The last host command applied to this channel, by the sequence number it was posted with.
     std::atomic<uint64_t> applied{0};
 
@@ -172,6 +179,7 @@ public:
 private:
     bool Prepare(); // fires due syncs, wraps or ends; true when a frame can be produced
     bool MoveReader(int64_t frame);
+    void NoteJumpTarget(int64_t frame);
     // Joins (Join.h): whether the reader's next frames need them, where they next start, the
     // frames of the fade before the sound's end that apply now, and the joined mix.
     bool Joining() const;
@@ -232,6 +240,9 @@ private:
     std::array<Sync, kMaxSyncsPerChannel> syncs_{};
     std::array<PositionMark, kPositionMarks> marks_{};
     std::array<float, 2 * kJoinBlockFrames> joinScratch_{};
+    // Written by whoever moves the reader, read by the page thread.
+    std::array<std::atomic<int64_t>, kJumpTargets> jumpTargets_;
+    size_t jumpTargetNext_ = 0; // the oldest entry, replaced next
 
     // The published copy: a sequence count, odd while the mixer writes, and the fields as
     // atomics so that a read racing a write is only retried, never torn.

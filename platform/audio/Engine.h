@@ -147,6 +147,7 @@ private:
     static void RenderDevice(void* self, int16_t* out, size_t frames);
     static void RenderDevice(void* self, float* left, float* right, size_t frames);
     void ReleasePlayedPages();
+    void NotePagesToKeep(const Channel& c);
     // A real device's own thread mixes, so another one lets go of the played pages; it also
     // puts the device to sleep once nothing has played for a while, and waits for it to wake.
     void StartPageRelease();
@@ -169,15 +170,15 @@ private:
     std::mutex mutex_;
     std::mutex initMutex_; // orders BASS_Init and BASS_Free; never taken by the mixer
 
-    // Where each stream reads a mapped sound; filled under the engine lock, used outside it.
-    struct MappedReader {
+    // A part of a mapped sound that a stream reads now or may read next; filled under the engine
+    // lock, used outside it.
+    struct KeptPages {
         std::shared_ptr<const SampleStorage> storage;
-        size_t sample = 0;
-        size_t keepBehind = 0;
-        size_t keepAhead = 0;
+        size_t from = 0; // samples [from, to)
+        size_t to = 0;
     };
-    std::mutex pagesMutex_;                   // never taken by the mixer
-    std::vector<MappedReader> mappedReaders_; // capacity kMaxChannels
+    std::mutex pagesMutex_;            // never taken by the mixer
+    std::vector<KeptPages> keptPages_; // reserved for one a stream, grown by the page thread
     std::thread pageRelease_;
     std::mutex pageReleaseMutex_;
     std::condition_variable pageReleaseWake_;

@@ -88,7 +88,7 @@ Engine::Engine() {
     returned_.reserve(kMaxChannels);
     live_.reserve(kMaxChannels);
     retiring_.reserve(kMaxChannels);
-    mappedReaders_.reserve(kMaxChannels);
+    keptPages_.reserve(kMaxChannels);
 }
 
 // Mixing thread: no allocation, no I/O, no waiting.

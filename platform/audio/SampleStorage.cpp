@@ -35,6 +35,9 @@ void UnmarkEnd(void* base, size_t mappedBytes) {
 #endif
 }
 
+// The largest page a file mapping is made of where the system maps files in huge pages.
+constexpr size_t kLargestFilePage = size_t(2) << 20;
+
 size_t PageSize() {
     static const size_t size = size_t(sysconf(_SC_PAGESIZE));
     return size;
@@ -103,7 +106,9 @@ void SampleStorage::ReleasePages(size_t from, size_t to) const {
     to = std::min(to, count_);
     if (!mapped_ || from >= to)
         return;
-    const size_t page = PageSize();
+    // A file's pages may be mapped a huge page at a time, and letting go of part of one lets go
+    // of all of it, the samples that were to stay too: only whole ones go.
+    const size_t page = std::max(PageSize(), kLargestFilePage);
     const auto begin = reinterpret_cast<uintptr_t>(data_ + from);
     const auto end = reinterpret_cast<uintptr_t>(data_ + to);
     const uintptr_t first = (begin + page - 1) / page * page;

@@ -36,7 +36,9 @@ public:
     size_t Count() const { return count_; }
     bool IsMapped() const { return mapped_; }
     // Mapped storage only: this process lets go of the whole pages within samples [from, to),
-    // which stay in the page cache; a later read maps them again. Not on the mixing thread.
+    // which stay in the page cache; a later read maps them again. The pages are as large as
+    // the system may map a file with (2 MB), so that nothing outside the range goes with them.
+    // Not on the mixing thread.
     void ReleasePages(size_t from, size_t to) const;
     // Mapped storage only: brings the pages of samples [from, to) in from the file now, so that
     // reading them later does not wait for the disk. Where the system cannot, it only asks for
