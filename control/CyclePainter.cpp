@@ -24,17 +24,8 @@ void COrvexCtrl::FillBackground(gfx::Surface& dc, const gfx::Rect& bounds) {
     dc.SelectBrush(previous);
 }
 
-double COrvexCtrl::SoundFraction() {
-    const int64_t pos = int64_t(BASS_ChannelGetPosition(m_channel));
-    if (nSourceBytes <= 0 || pos <= 0)
-        return 0.0;
-    // Rounded once to a float like every position fraction, so that an unchanged position
-    // compares equal with LastDrawnPos at the next frame.
-    return double(float(double(pos) / double(nSourceBytes)));
-}
-
 double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
-    const double b = SoundFraction();
+    const double b = PositionFraction();
     // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
     const double factor = double(SpeedFactor());
     // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
@@ -71,7 +62,7 @@ void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx:
     display::CycleFrame frame;
     frame.background = framework::TranslateColor(bckgrndColour);
     frame.marker = MarkerX;
-    frame.showMarker = BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING && timerRunning;
+    frame.showMarker = IsPlaying() && timerRunning;
     frame.beatNumber = int64_t(Truncate<int32_t>(double(nLoopCount) * double(cycle))) + 1;
     frame.showStart = StartFraction > kMinStartFraction;
     frame.start = StartFraction;

@@ -33,7 +33,7 @@ void COrvexCtrl::StopBeats() {
 void COrvexCtrl::CheckHeardBeat() {
     if (!bBeatsRunning)
         return;
-    if (nLoopCount <= 0 || BASS_ChannelIsActive(m_channel) != BASS_ACTIVE_PLAYING) {
+    if (nLoopCount <= 0 || !IsPlaying()) {
         StopBeats();
         return;
     }
