@@ -46,9 +46,8 @@ public:
     static constexpr int kInstanceSlots = 64;
     // Both bases bound the transposition; the sequencer plays it.
     using playback::SliceSequencer::kMaxTransposeCents;
-    // A start fraction at or below this counts as no start point (compared as a 32-bit float):
-    // loading and the painter both use it, so a start point is loaded as it is drawn.
-    static constexpr float kMinStartFraction = 0.1f;
+    // A start fraction at or below this counts as no start point.
+    static constexpr float kMinStartFraction = beatmaps::kMinStartFraction;
 
     // --- The mixer-read set ---------------------------------------------------------------
     //

@@ -41,10 +41,6 @@ void DrawLine(gfx::Surface& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) 
 
 } // namespace
 
-double CycleOf(double pass, short loops) {
-    return beatmaps::CycleFraction(pass * double(loops));
-}
-
 void PaintCycleFrame(gfx::Surface& dc, const gfx::Rect& bounds, const CycleGeometry& geo,
                      const CycleFrame& frame) {
     {
