@@ -2,7 +2,6 @@
 
 #include "display/CycleFrame.h"
 
-#include "beatmaps/CyclePosition.h"
 #include "beatmaps/Truncate.h"
 #include "platform/gfx/Surface.h"
 

@@ -4,6 +4,8 @@
 
 #include "beatmaps/Truncate.h"
 
+#include <algorithm>
+
 namespace playback {
 namespace {
 constexpr size_t kExtensionLength = 3;
@@ -134,6 +136,10 @@ int32_t SoundStream::StreamEndTime() const {
         return 0;
     const float seconds = BASS_ChannelBytes2Seconds(m_channel, QWORD(nLoopBytes));
     return beatmaps::Truncate<int32_t>(double(seconds) * kTimeUnitsPerSecond);
+}
+
+double SoundStream::PassSeconds() const {
+    return double(BASS_ChannelBytes2Seconds(m_channel, QWORD(std::max<int64_t>(nLoopBytes, 0))));
 }
 
 double SoundStream::PositionFraction() const {

@@ -60,6 +60,8 @@ public:
     int32_t StreamTime() const;
     void SetStreamTime(int32_t time);
     int32_t StreamEndTime() const;
+    // The seconds one pass of the loop lasts as written; 0 with no stream.
+    double PassSeconds() const;
     // The stream's position as a fraction of nSourceBytes, rounded to a float; 0 at the start,
     // with no stream or no scale.
     double PositionFraction() const;
