@@ -88,6 +88,17 @@ double GridPosition(const SliceTablesView& t, double b, double factor, bool orde
     return double(t.SliceGrid[size_t(i)]) + double(offset) / factor;
 }
 
+BeatPace PaceOfBeats(double passSeconds, double factor, short beatsPerCycle, short loops,
+                     uint32_t rate) {
+    constexpr double kMsPerSecond = 1000.0;
+    BeatPace pace;
+    pace.passBeats = int64_t(beatsPerCycle) * std::max<int64_t>(loops, 1);
+    pace.beatMs = passSeconds * kMsPerSecond * factor / double(pace.passBeats);
+    pace.frameBeats =
+        pace.beatMs > 0.0 && rate > 0 ? kMsPerSecond / (pace.beatMs * double(rate)) : 0.0;
+    return pace;
+}
+
 HeardBeat BeatHeard(double pass, int64_t passBeats, short beatsPerCycle, double beatMs,
                     double frameBeats) {
     // The mixer reaches a jump at the next frame after a stretch that ends just before it: a

@@ -20,6 +20,18 @@ struct OrderCursor {
 double GridPosition(const SliceTablesView& t, double b, double factor, bool orderAware,
                     OrderCursor& cursor);
 
+// How the beats of a pass are heard: `passSeconds` long as written, played at speed factor
+// `factor`, `beatsPerCycle` beats a cycle (above 0) and `loops` cycles a pass (at least 1 is
+// counted), the sound `rate` frames a second. A pass of no length or a sound of no rate hears no
+// frame (frameBeats 0).
+struct BeatPace {
+    int64_t passBeats = 1;   // beats a pass
+    double beatMs = 0.0;     // one beat's heard length
+    double frameBeats = 0.0; // one frame of the sound, in beats
+};
+BeatPace PaceOfBeats(double passSeconds, double factor, short beatsPerCycle, short loops,
+                     uint32_t rate);
+
 // The beat a heard pass position stands on, and how long the beat check may sleep before it
 // looks again: half of what is left of the beat, at most 40 ms (so that a faster speed factor
 // is soon noticed), and 1 ms in the last few, so that the next beat is told the millisecond it

@@ -12,6 +12,9 @@ namespace beatmaps {
 // The lowest speed factor a variable sound plays at: a factor of 0 or below would put every
 // step's end at its own start.
 constexpr float kMinSpeedFactor = 0.05f;
+// A start fraction at or below this counts as no start point (compared as a 32-bit float): a
+// load and the cycle's frame both use it, so a start point is loaded as it is drawn.
+constexpr float kMinStartFraction = 0.1f;
 
 // Every function here runs on the mixing thread too: no allocation, no I/O, no waiting.
 

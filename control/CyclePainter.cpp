@@ -1,21 +1,13 @@
-// The record's side of the cycle's frame: where the heard sound stands becomes a cycle frame
-// (display/CycleFrame.h), which the painter draws.
+// The record's side of the cycle's frame: where the heard sound stands and what the record holds
+// fill a cycle state, from which display/CycleFrame.h builds the frame the painter draws.
 
 #include "control/OrvexCtrl.h"
 
 #include "beatmaps/CyclePosition.h"
-#include "beatmaps/Truncate.h"
 #include "display/CycleFrame.h"
 #include "display/CycleGeometry.h"
 #include "platform/framework/Colors.h"
 #include "platform/gfx/Surface.h"
-
-namespace {
-
-using beatmaps::Truncate;
-using display::CycleGeometry;
-
-} // namespace
 
 void COrvexCtrl::FillBackground(gfx::Surface& dc, const gfx::Rect& bounds) {
     const gfx::Brush brush(framework::TranslateColor(bckgrndColour));
@@ -24,17 +16,8 @@ void COrvexCtrl::FillBackground(gfx::Surface& dc, const gfx::Rect& bounds) {
     dc.SelectBrush(previous);
 }
 
-double COrvexCtrl::SoundFraction() {
-    const int64_t pos = int64_t(BASS_ChannelGetPosition(m_channel));
-    if (nSourceBytes <= 0 || pos <= 0)
-        return 0.0;
-    // Rounded once to a float like every position fraction, so that an unchanged position
-    // compares equal with LastDrawnPos at the next frame.
-    return double(float(double(pos) / double(nSourceBytes)));
-}
-
 double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
-    const double b = SoundFraction();
+    const double b = PositionFraction();
     // Never below kMinSpeedFactor for a variable sound and 1 otherwise, so never 0.
     const double factor = double(SpeedFactor());
     // A re-timed step's bytes do not tell its time: the sequencer's own step and time do.
@@ -47,35 +30,30 @@ double COrvexCtrl::HeardPassPosition(beatmaps::OrderCursor& cursor) {
 }
 
 void COrvexCtrl::DrawCycle(gfx::Surface& dc, const gfx::Rect& bounds, const gfx::Rect&) {
-    const CycleGeometry geo = display::ComputeCycleGeometry(bounds, bTalaCount != 0);
+    const display::CycleGeometry geo = display::ComputeCycleGeometry(bounds, bTalaCount != 0);
     if (!bTalaTimer) {
         FillBackground(dc, bounds);
         return;
     }
 
     beatmaps::OrderCursor cursor{DisplayOrderPos, LastDrawnPos};
-    const double g = HeardPassPosition(cursor);
+    display::CycleState state;
+    state.pass = HeardPassPosition(cursor);
     DisplayOrderPos = cursor.DisplayOrderPos;
     LastDrawnPos = cursor.LastDrawnPos;
-    const double c = display::CycleOf(g, nLoops);
-    const float cycle = float(c);
-
-    const bool timerRunning = nRepaintTimer != 0;
-    const LONG P = Truncate<LONG>(c * double(geo.D));
-    // While animating, a frame whose marker has not moved to another column shows the last one.
-    if (timerRunning && P == MarkerX && !bBitmapBlank)
+    state.loops = nLoops;
+    state.beats = nLoopCount;
+    state.playing = IsPlaying();
+    state.animated = nRepaintTimer != 0;
+    state.start = StartFraction;
+    state.background = framework::TranslateColor(bckgrndColour);
+    state.groups = BeatGroupMarks;
+    state.shownMarker = MarkerX;
+    state.blank = bBitmapBlank;
+    const std::optional<display::CycleFrame> frame = display::BuildCycleFrame(state, geo);
+    if (!frame)
         return;
-    MarkerX = P;
+    MarkerX = LONG(frame->marker);
     bBitmapBlank = false;
-
-    display::CycleFrame frame;
-    frame.background = framework::TranslateColor(bckgrndColour);
-    frame.marker = MarkerX;
-    frame.showMarker = BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING && timerRunning;
-    frame.beatNumber = int64_t(Truncate<int32_t>(double(nLoopCount) * double(cycle))) + 1;
-    frame.showStart = StartFraction > kMinStartFraction;
-    frame.start = StartFraction;
-    frame.beats = nLoopCount;
-    frame.groups = BeatGroupMarks;
-    display::PaintCycleFrame(dc, bounds, geo, frame);
+    display::PaintCycleFrame(dc, bounds, geo, *frame);
 }

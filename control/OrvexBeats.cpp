@@ -6,12 +6,6 @@
 
 #include "beatmaps/CyclePosition.h"
 
-#include <algorithm>
-
-namespace {
-constexpr double kMsPerSecond = 1000.0;
-} // namespace
-
 void COrvexCtrl::StartBeats() {
     // Nobody listens: nothing to tell, and no reason to wake the host.
     if (!HasEventSinks())
@@ -33,20 +27,14 @@ void COrvexCtrl::StopBeats() {
 void COrvexCtrl::CheckHeardBeat() {
     if (!bBeatsRunning)
         return;
-    if (nLoopCount <= 0 || BASS_ChannelIsActive(m_channel) != BASS_ACTIVE_PLAYING) {
+    if (nLoopCount <= 0 || !IsPlaying()) {
         StopBeats();
         return;
     }
-    const int64_t passBeats = int64_t(nLoopCount) * std::max<int64_t>(nLoops, 1);
-    const double passSeconds =
-        double(BASS_ChannelBytes2Seconds(m_channel, QWORD(std::max<int64_t>(nLoopBytes, 0))));
-    const double beatMs = passSeconds * kMsPerSecond * double(SpeedFactor()) / double(passBeats);
-    const double frameBeats = beatMs > 0.0 && LoadedChannelInfo.freq > 0
-                                  ? kMsPerSecond / (beatMs * double(LoadedChannelInfo.freq))
-                                  : 0.0;
-
-    const beatmaps::HeardBeat heard = beatmaps::BeatHeard(HeardPassPosition(BeatCursor), passBeats,
-                                                          nLoopCount, beatMs, frameBeats);
+    const beatmaps::BeatPace pace = beatmaps::PaceOfBeats(
+        PassSeconds(), double(SpeedFactor()), nLoopCount, nLoops, LoadedChannelInfo.freq);
+    const beatmaps::HeardBeat heard = beatmaps::BeatHeard(
+        HeardPassPosition(BeatCursor), pace.passBeats, nLoopCount, pace.beatMs, pace.frameBeats);
     const short matra = heard.matra;
     if (matra != nHeardMatra) {
         if (nHeardMatra != 0 && matra < nHeardMatra)

@@ -45,8 +45,7 @@ COrvexCtrl::~COrvexCtrl() {
     // Freed before the entry is released: once the library has freed the stream its sync is
     // not running and will not run again, so no late step can act on a newer control that
     // takes the same entry.
-    BASS_MusicFree(m_channel);
-    BASS_StreamFree(m_channel);
+    FreeStream();
     if (bInitBASS)
         BASS_Free();
     if (bHasSlot)

@@ -3,8 +3,9 @@
 // The control record: everything one embedded control knows. One record; its fields stand in
 // the order the record was laid out with (declaration order, which nothing depends on: the
 // property exchange and the field dump name their fields one by one), each marked with the
-// subsystem that owns it. What the mixing thread reads is the slice sequencer's, a base of the
-// record, so its fields keep their names here. The member functions live in control/, one file
+// subsystem that owns it. What the mixing thread reads is the slice sequencer's, and the sound's
+// stream is the sound stream's (playback/SoundStream.h, itself a sequencer): a base of the
+// record, so their fields keep their names here. The member functions live in control/, one file
 // a subsystem; the work they hand on is done by the sequencer and the pure functions of
 // beatmaps/, playback/ and display/.
 
@@ -19,6 +20,7 @@
 #include "platform/framework/File.h"
 #include "platform/framework/Types.h"
 #include "playback/SliceSequencer.h"
+#include "playback/SoundStream.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +35,7 @@ class Surface;
 } // namespace gfx
 
 class COrvexCtrl : public framework::ControlBase,
-                   public playback::SliceSequencer,
+                   public playback::SoundStream,
                    public IOrvexHostView {
 public:
     COrvexCtrl();
@@ -44,16 +46,16 @@ public:
     static constexpr int kInstanceSlots = 64;
     // Both bases bound the transposition; the sequencer plays it.
     using playback::SliceSequencer::kMaxTransposeCents;
-    // A start fraction at or below this counts as no start point (compared as a 32-bit float):
-    // loading and the painter both use it, so a start point is loaded as it is drawn.
-    static constexpr float kMinStartFraction = 0.1f;
+    // A start fraction at or below this counts as no start point.
+    static constexpr float kMinStartFraction = beatmaps::kMinStartFraction;
 
     // --- The mixer-read set ---------------------------------------------------------------
     //
     // What the mixing thread reads and writes (the slice tables, the step now sounding, its
     // sync, the speed in force, the step-shaping properties and what the mixer keeps of the
     // steps) is the sequencer's (playback/SliceSequencer.h), with its one handover rule; the
-    // record's loads hand it the tables through Install.
+    // record's loads hand it the tables through Install. The stream of the loaded sound and
+    // its rate and flags (m_channel, ChannelInfo, LoadedChannelInfo) are the sound stream's.
 
     // --- The fields, in declaration order --------------------------------------------------
 
@@ -65,9 +67,6 @@ public:
     LONG MarkerX = 0;                             // display: marker column at the last full draw
     uint32_t nRepaintTimer = 0;                   // timers: running repaint timer, 0 = none
     short BeatGroupMarks[kBeatGroupEntries] = {}; // display: beat-group boundaries
-    DWORD m_channel = 0;                          // playback: stream of the loaded sound
-    BASS_CHANNELINFO ChannelInfo = {};            // playback: current rate and flags
-    BASS_CHANNELINFO LoadedChannelInfo = {};      // playback: ChannelInfo as loaded
     std::string strURL;                           // playback: URL last passed to SetURL
     float BeatMap[kMapEntries] = {};              // beat maps: primary map
     float AltBeatMap[kMapEntries] = {};           // beat maps: second map (xp2)
@@ -226,11 +225,6 @@ public:
     // The sequencer's, as hosts read it through the host view. Mixing thread and host thread.
     float SpeedFactor() override { return SliceSequencer::SpeedFactor(); }
 
-    // Host thread: the new stream's rate and format, before its first step.
-    void BeginSteps();
-    // The sequencer's heard step of this control's stream (playback/SliceSequencer.h).
-    std::optional<HeardStep> HeardRetimedStep(double factor);
-
 private:
     float CyclePhase();
     void PlaceStart(bool bMono, float r);
@@ -276,8 +270,6 @@ public:
     double HeardPassPosition(beatmaps::OrderCursor& cursor);
 
 private:
-    // The channel's position as a fraction of nSourceBytes, rounded to a float.
-    double SoundFraction();
     bool bBitmapBlank = false; // OffscreenBitmap is new and holds no frame yet
 
 public:

@@ -39,7 +39,7 @@ void COrvexCtrl::OnTimer(uint32_t nIDEvent) {
 }
 
 void COrvexCtrl::OnbTalaTimerChanged() {
-    if (bTalaTimer && BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING)
+    if (bTalaTimer && IsPlaying())
         StartRepaintTimer();
     StartFraction = 0.0f;
     InvalidateControl();

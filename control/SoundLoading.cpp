@@ -1,4 +1,5 @@
-// SetURL: a new sound with its companion files, its slice tables and its first slice-end sync.
+// SetURL: a new sound with its companion files and its slice tables; its stream is opened by the
+// sound stream (playback/SoundStream.h), and its first step placed.
 
 #include "control/OrvexCtrl.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 constexpr size_t kExtensionLength = 3;
-constexpr double kSecondsPerSample = 1.0 / 44100;
-constexpr double kSecondsPerLengthUnit = 1.0 / 300;
 constexpr const char* kLoadFailedMessage = "Unable to load sound file.";
 } // namespace
 
@@ -23,52 +22,34 @@ short COrvexCtrl::SetURL(const std::string& url, VARIANT_BOOL bLoop, VARIANT_BOO
     // stream goes right after it: once the library has freed it, its slice-end sync is not
     // running and will not run again, so the tables can be rebuilt.
     const float r = bMono ? CyclePhase() : 0.0f;
-    BASS_MusicFree(m_channel);
-    BASS_StreamFree(m_channel);
-    m_channel = 0;
+    FreeStream();
 
-    DWORD flags = 0;
     DisplayOrderPos = 0;
     LastDrawnPos = 0.0f;
     BeatCursor = {};
     LoadSliceTables();
 
-    // A variable sound is looped by the sequencer, not by the library.
-    if (bLoop && !bVariable)
-        flags = BASS_SAMPLE_LOOP;
-
-    m_channel = BASS_StreamCreateFile(FALSE, m_altSoundFilename.c_str(), 0, 0, flags);
-    if (m_channel == 0) {
-        const size_t keep = m_altSoundFilename.size() >= kExtensionLength
-                                ? m_altSoundFilename.size() - kExtensionLength
-                                : 0;
-        const std::string mp3 = m_altSoundFilename.substr(0, keep) + "mp3";
+    const auto expand = [this](const std::string& source, const std::string& destination) {
         const float speed = propSpeed;
         propSpeed = 1.0f; // the expansion's gain
-        ExpandSoundFile(mp3, m_altSoundFilename);
+        ExpandSoundFile(source, destination);
         propSpeed = speed;
-        m_channel = BASS_StreamCreateFile(FALSE, m_altSoundFilename.c_str(), 0, 0, flags);
-    }
-    if (m_channel == 0) {
+    };
+    if (!OpenStream(m_altSoundFilename, playback::StreamFlags(bLoop != 0, bVariable != 0),
+                    expand)) {
         MessageBox(kLoadFailedMessage);
         return kLoadFailed;
     }
-
     if (!bVariable)
         SampleLength = SampleLength * 0.5;
-    const double seconds =
-        nSamples != 0.0 ? nSamples * kSecondsPerSample : SampleLength * kSecondsPerLengthUnit;
-    SetStreamLength(int64_t(seconds != 0.0 ? BASS_ChannelSeconds2Bytes(m_channel, float(seconds))
-                                           : BASS_StreamGetLength(m_channel)));
+    BeginPass(playback::LoopSeconds(nSamples, SampleLength));
 
-    BeginSteps();
     OnSectionChanged();
     if (bLoop && bHasSlot)
         PlaceStart(bMono, r);
 
     nLoopsLoaded = nLoops;
-    BASS_ChannelGetInfo(m_channel, &ChannelInfo);
-    LoadedChannelInfo = ChannelInfo;
+    KeepLoadedInfo();
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "display/CycleFrame.h"
 
-#include "beatmaps/CyclePosition.h"
 #include "beatmaps/Truncate.h"
 #include "platform/gfx/Surface.h"
 
@@ -40,10 +39,6 @@ void DrawLine(gfx::Surface& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1) 
 }
 
 } // namespace
-
-double CycleOf(double pass, short loops) {
-    return beatmaps::CycleFraction(pass * double(loops));
-}
 
 void PaintCycleFrame(gfx::Surface& dc, const gfx::Rect& bounds, const CycleGeometry& geo,
                      const CycleFrame& frame) {

@@ -198,4 +198,34 @@ TEST(CyclePosition, TheBeatHeardAndTheSleepBeforeTheNext) {
     }
 }
 
+// The beats' pace: a beat of 1000 frames at 44100 Hz is a frame in a thousandth of a beat at
+// speed factor 1, in a five-hundredth at 0.5 (the beat is heard in half the time); a pass of no
+// length, or a sound of no rate, hears no frame.
+TEST(CyclePosition, ThePaceOfTheBeatsOfAPass) {
+    constexpr double kPass = 16000.0 / 44100.0; // sixteen beats of 1000 frames
+    struct Case {
+        const char* name;
+        double passSeconds, factor;
+        short beats, loops;
+        uint32_t rate;
+        int64_t passBeats;
+        double beatMs, frameBeats;
+    };
+    const Case cases[] = {
+        {"as written", kPass, 1.0, 16, 1, 44100, 16, 1000.0 / 44.1, 0.001},
+        {"at half the factor", kPass, 0.5, 16, 1, 44100, 16, 500.0 / 44.1, 0.002},
+        {"two cycles a pass", kPass, 1.0, 8, 2, 44100, 16, 1000.0 / 44.1, 0.001},
+        {"no cycles counted as one", kPass, 1.0, 16, 0, 44100, 16, 1000.0 / 44.1, 0.001},
+        {"a pass of no length", 0.0, 1.0, 16, 1, 44100, 16, 0.0, 0.0},
+        {"a sound of no rate", kPass, 1.0, 16, 1, 0, 16, 1000.0 / 44.1, 0.0},
+    };
+    for (const Case& c : cases) {
+        const beatmaps::BeatPace pace =
+            beatmaps::PaceOfBeats(c.passSeconds, c.factor, c.beats, c.loops, c.rate);
+        EXPECT_EQ(pace.passBeats, c.passBeats) << c.name;
+        EXPECT_NEAR(pace.beatMs, c.beatMs, 1e-9) << c.name;
+        EXPECT_NEAR(pace.frameBeats, c.frameBeats, 1e-12) << c.name;
+    }
+}
+
 } // namespace

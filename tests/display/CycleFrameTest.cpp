@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -93,6 +94,68 @@ TEST(CycleFrame, TheCycleOfAPassPosition) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(display::CycleOf(k.pass, k.loops), k.cycle) << k.pass << " x " << k.loops;
+}
+
+// The frame built from the control's state on the same strip (usable width 398): whether it is
+// drawn at all while animating, where the marker stands, and what shows.
+TEST(CycleFrame, BuiltFromTheControlsState) {
+    const gfx::Rect bounds{0, 0, 400, 40};
+    const display::CycleGeometry geo = display::ComputeCycleGeometry(bounds, false);
+    struct Case {
+        const char* name;
+        double pass;
+        short loops;
+        bool playing, animated;
+        int64_t shownMarker;
+        bool blank;
+        float start;
+        bool drawn;
+        int64_t marker, beatNumber;
+        bool showMarker, showStart;
+    };
+    const Case cases[] = {
+        {"animated, the marker moves", 0.25, 1, true, true, 0, false, 0.0f, true, 99, 5, true,
+         false},
+        {"animated, the same column: the last frame stays", 0.25, 1, true, true, 99, false, 0.0f,
+         false, 0, 0, false, false},
+        {"animated, the same column, nothing drawn yet", 0.25, 1, true, true, 99, true, 0.0f, true,
+         99, 5, true, false},
+        {"not animated: always drawn, no marker", 0.25, 1, true, false, 99, false, 0.0f, true, 99,
+         5, false, false},
+        {"animated, stopped: no marker", 0.25, 1, false, true, 0, false, 0.0f, true, 99, 5, false,
+         false},
+        {"the second cycle of a pass of two", 0.75, 2, true, true, 0, false, 0.0f, true, 199, 9,
+         true, false},
+        {"a start at the threshold is no start", 0.5, 1, true, true, 0, false, 0.1f, true, 199, 9,
+         true, false},
+        {"a start past it shows", 0.5, 1, true, true, 0, false, 0.5f, true, 199, 9, true, true},
+    };
+    const std::array<short, 16> groups{1, 0, 0, 0, 1};
+    for (const Case& k : cases) {
+        display::CycleState state;
+        state.pass = k.pass;
+        state.loops = k.loops;
+        state.beats = 16;
+        state.playing = k.playing;
+        state.animated = k.animated;
+        state.start = k.start;
+        state.background = kGreen;
+        state.groups = groups;
+        state.shownMarker = k.shownMarker;
+        state.blank = k.blank;
+        const std::optional<display::CycleFrame> frame = display::BuildCycleFrame(state, geo);
+        ASSERT_EQ(frame.has_value(), k.drawn) << k.name;
+        if (!frame)
+            continue;
+        EXPECT_EQ(frame->marker, k.marker) << k.name;
+        EXPECT_EQ(frame->beatNumber, k.beatNumber) << k.name;
+        EXPECT_EQ(frame->showMarker, k.showMarker) << k.name;
+        EXPECT_EQ(frame->showStart, k.showStart) << k.name;
+        EXPECT_EQ(frame->start, k.start) << k.name;
+        EXPECT_EQ(frame->background, kGreen) << k.name;
+        EXPECT_EQ(frame->groups.data(), groups.data()) << k.name;
+        EXPECT_EQ(frame->beats, 16) << k.name;
+    }
 }
 
 } // namespace
