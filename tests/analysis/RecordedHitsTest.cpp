@@ -223,4 +223,53 @@ TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
     }
 }
 
+// A loop of real hits that starts inside sam's stroke, in its body or its early tail, while its
+// end is whole: the start is said and trimmed to the next sam's attack. One that starts on
+// the ringing just before the attack, or on the attack's first sample, keeps its start.
+TEST(RecordedHitsTest, ALoopStartingInsideSamsStrokeIsTrimmedToTheNextSam) {
+    const double kStartsMs[] = {-3, -1, 0, 2, 3, 5, 8, 12, 20}; // from sam's attack; cut when > 0
+    for (const std::string& kitName : testsupport::HitKitNames()) {
+        const auto kit = testsupport::LoadHitKit(kitName);
+        if (!kit)
+            GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
+                         << "; scripts/install-deps installs them";
+        for (const Tala& tala : kTalas) {
+            for (double bpm : {40.0, 90.0, 200.0, 300.0}) {
+                // Three cycles, the recording taken from inside the second sam's stroke.
+                ThekaPlan plan = PlayedAt(tala, bpm, 0.02, uint32_t(bpm), *kit);
+                plan.cycles = 3;
+                const ThekaRecording r = testsupport::MakeTheka(plan);
+                const double sam = r.attackSeconds[size_t(plan.matras)];
+                const double nextSam = r.attackSeconds[size_t(2 * plan.matras)];
+                for (double startMs : kStartsMs) {
+                    const auto cut = size_t(std::lround((sam + startMs / 1000) * r.rate));
+                    const std::vector<float> samples(r.samples.begin() + long(cut),
+                                                     r.samples.end());
+                    const std::string name = kitName + ", " + tala.name + " at " +
+                                             std::to_string(int(bpm)) + " bpm, starting " +
+                                             std::to_string(startMs) + " ms from sam's attack";
+                    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, r.rate),
+                                                      {plan.matras, 2, {}});
+                    ASSERT_TRUE(outcome.draft) << name << ": " << outcome.error;
+                    const BeatmapDraft& d = *outcome.draft;
+                    bool said = false;
+                    for (const std::string& w : d.warnings)
+                        said = said || w.find("starts inside a stroke") != std::string::npos;
+                    if (startMs <= 0) {
+                        EXPECT_FALSE(said) << name;
+                        EXPECT_FALSE(d.trimStart) << name;
+                        continue;
+                    }
+                    EXPECT_TRUE(said) << name;
+                    ASSERT_TRUE(d.trimStart) << name;
+                    const double e =
+                        double(*d.trimStart) / d.rate - (nextSam - double(cut) / r.rate);
+                    EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
+                        << name << ": trimmed " << e * 1000 << " ms from the next sam's attack";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
