@@ -246,6 +246,7 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         draft.trimStart = std::max<int64_t>(0, placed[0]);
     if (double(draft.frames - placed[beats]) / rate > kTrimSeconds)
         draft.trimEnd = placed[beats];
+    bool startSaid = false;
     // The next sam's stroke begun before the sound ends: the wrap would cut its attack.
     if (strokeAt[beats] >= 0 && std::llround(strokeAt[beats] * rate) < draft.frames &&
         length - strokeAt[beats] <= kTrimSeconds) {
@@ -260,22 +261,26 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         if (into > kLatestAfterAttack && strokeAt[0] >= 0 && strokeAt[0] <= kLatestAfterAttack &&
             k >= 2 && nextSam >= 0 && OpensInside(recording, onsets[size_t(nextSam)], into)) {
             draft.trimStart = placed[size_t(matras)];
+            startSaid = true;
             draft.warnings.push_back("the sound starts as far into sam's stroke, which the "
                                      "loop's start cuts; trimStartFrame starts the first whole "
                                      "cycle at the next sam");
         }
     }
-    // A start inside a stroke the loop would begin with: its start cuts that stroke.
-    if (!draft.trimStart && StartsInsideAStroke(recording)) {
-        if (k >= 2) {
+    // A start inside a stroke's body or tail, however the sound ends. A first sam found later
+    // already leaves that stroke out; otherwise the next sam does, where one whole cycle follows.
+    const std::string cutStart = "the sound starts inside a stroke, which the loop's start cuts; ";
+    if (!startSaid && StartsInsideAStroke(recording)) {
+        if (draft.trimStart) {
+            draft.warnings.push_back(cutStart + "trimStartFrame starts the first whole cycle "
+                                                "after it");
+        } else if (whole >= 2) {
             draft.trimStart = placed[size_t(matras)];
-            draft.warnings.push_back("the sound starts inside a stroke, which the loop's start "
-                                     "cuts; trimStartFrame starts the first whole cycle at the "
-                                     "next sam");
+            draft.warnings.push_back(cutStart + "trimStartFrame starts the first whole cycle at "
+                                                "the next sam");
         } else {
-            draft.warnings.push_back("the sound starts inside a stroke, which the loop's start "
-                                     "cuts; it holds one cycle, so no trim of its start keeps a "
-                                     "whole cycle");
+            draft.warnings.push_back(cutStart + "it holds one whole cycle, so no trim of its "
+                                                "start keeps one");
         }
     }
     draft.beatFrames.assign(placed.begin(), placed.begin() + long(beats));

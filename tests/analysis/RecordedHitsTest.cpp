@@ -224,7 +224,8 @@ TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
 }
 
 // A loop of real hits that starts inside sam's stroke, in its body or its early tail, while its
-// end is whole: the start is said and trimmed to the next sam's attack. One that starts on
+// end is whole: the start is said and trimmed to the next sam's attack (with one cycle after it,
+// said and left: no trim keeps a whole cycle). One that starts on
 // the ringing just before the attack, or on the attack's first sample, keeps its start.
 TEST(RecordedHitsTest, ALoopStartingInsideSamsStrokeIsTrimmedToTheNextSam) {
     const double kStartsMs[] = {-3, -1, 0, 2, 3, 5, 8, 12, 20}; // from sam's attack; cut when > 0
@@ -266,6 +267,21 @@ TEST(RecordedHitsTest, ALoopStartingInsideSamsStrokeIsTrimmedToTheNextSam) {
                         double(*d.trimStart) / d.rate - (nextSam - double(cut) / r.rate);
                     EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
                         << name << ": trimmed " << e * 1000 << " ms from the next sam's attack";
+                    // The same start, 5 ms in, with one cycle after it: said, and nothing to
+                    // trim to.
+                    if (startMs != 5)
+                        continue;
+                    const auto end = size_t(std::lround(nextSam * r.rate));
+                    const std::vector<float> oneCycle(r.samples.begin() + long(cut),
+                                                      r.samples.begin() + long(end));
+                    const auto one = DraftBeatmap(analysis::FindStrokeOnsets(oneCycle, r.rate),
+                                                  {plan.matras, 1, {}});
+                    ASSERT_TRUE(one.draft) << name << ", one cycle: " << one.error;
+                    EXPECT_FALSE(one.draft->trimStart) << name << ", one cycle";
+                    ASSERT_FALSE(one.draft->warnings.empty()) << name << ", one cycle";
+                    EXPECT_NE(one.draft->warnings.back().find("holds one whole cycle"),
+                              std::string::npos)
+                        << name << ", one cycle: " << one.draft->warnings.back();
                 }
             }
         }
