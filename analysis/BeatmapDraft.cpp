@@ -39,6 +39,12 @@ constexpr int kSkippedBlocks = 2;
 // It opens inside the stroke when it runs like it from the end's cut by this share of how it
 // runs like it from the attack: clearly, for a loop whose start is on the attack must keep it.
 constexpr double kCutMatch = 0.45;
+// A sound that starts this many times louder than what rings before its strokes' attacks, and
+// does not rise over its first two milliseconds to ten times its start, starts inside a stroke.
+// A start on an attack starts at the ringing's level or rises from its first sample on.
+constexpr float kCutStartOverRinging = 3.0f;
+constexpr float kCutStartOverEarly = 0.1f;
+constexpr float kAudibleShare = 0.01f;
 
 std::string Bpm(double bpm, int decimals = 1) {
     std::ostringstream text;
@@ -101,6 +107,20 @@ bool OpensInside(const RecordingStrokes& recording, const StrokeOnset& stroke, d
     const float* opening = recording.opening.data() + kSkippedBlocks;
     const float* shape = stroke.shape.data() + kSkippedBlocks;
     return ShapeDifference(opening, shape + shift) < kCutMatch * ShapeDifference(opening, shape);
+}
+
+// Whether the sound starts inside a stroke's body or tail rather than on silence, on what rings
+// between strokes, or on an attack.
+bool StartsInsideAStroke(const RecordingStrokes& recording) {
+    if (recording.startLevel < kAudibleShare * recording.peak ||
+        recording.startLevel < kCutStartOverEarly * recording.earlyLevel ||
+        recording.onsets.size() < 2)
+        return false;
+    std::vector<float> ringing;
+    for (size_t s = 1; s < recording.onsets.size(); ++s)
+        ringing.push_back(recording.onsets[s].before);
+    std::nth_element(ringing.begin(), ringing.begin() + long(ringing.size() / 2), ringing.end());
+    return recording.startLevel > kCutStartOverRinging * ringing[ringing.size() / 2];
 }
 
 } // namespace
@@ -226,6 +246,7 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         draft.trimStart = std::max<int64_t>(0, placed[0]);
     if (double(draft.frames - placed[beats]) / rate > kTrimSeconds)
         draft.trimEnd = placed[beats];
+    bool startSaid = false;
     // The next sam's stroke begun before the sound ends: the wrap would cut its attack.
     if (strokeAt[beats] >= 0 && std::llround(strokeAt[beats] * rate) < draft.frames &&
         length - strokeAt[beats] <= kTrimSeconds) {
@@ -240,9 +261,26 @@ DraftOutcome DraftBeatmap(const RecordingStrokes& recording, const DraftRequest&
         if (into > kLatestAfterAttack && strokeAt[0] >= 0 && strokeAt[0] <= kLatestAfterAttack &&
             k >= 2 && nextSam >= 0 && OpensInside(recording, onsets[size_t(nextSam)], into)) {
             draft.trimStart = placed[size_t(matras)];
+            startSaid = true;
             draft.warnings.push_back("the sound starts as far into sam's stroke, which the "
                                      "loop's start cuts; trimStartFrame starts the first whole "
                                      "cycle at the next sam");
+        }
+    }
+    // A start inside a stroke's body or tail, however the sound ends. A first sam found later
+    // already leaves that stroke out; otherwise the next sam does, where one whole cycle follows.
+    const std::string cutStart = "the sound starts inside a stroke, which the loop's start cuts; ";
+    if (!startSaid && StartsInsideAStroke(recording)) {
+        if (draft.trimStart) {
+            draft.warnings.push_back(cutStart + "trimStartFrame starts the first whole cycle "
+                                                "after it");
+        } else if (whole >= 2) {
+            draft.trimStart = placed[size_t(matras)];
+            draft.warnings.push_back(cutStart + "trimStartFrame starts the first whole cycle at "
+                                                "the next sam");
+        } else {
+            draft.warnings.push_back(cutStart + "it holds one whole cycle, so no trim of its "
+                                                "start keeps one");
         }
     }
     draft.beatFrames.assign(placed.begin(), placed.begin() + long(beats));

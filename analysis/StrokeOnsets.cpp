@@ -53,6 +53,10 @@ constexpr int kLookahead =
 // ones are dropped.
 constexpr int kKeptBlocks = kLookbackBlocks + kMaxWalkBackBlocks + kStrengthBlocks + 8;
 constexpr size_t kForgetAt = 8192;
+// The opening's start, the early part after it, and the time before an attack that rings.
+constexpr double kStartSeconds = 0.0001;
+constexpr double kEarlySeconds = 0.002;
+constexpr double kBeforeSeconds = 0.001;
 
 } // namespace
 
@@ -170,7 +174,9 @@ StrokeOnsetFinder::Band StrokeOnsetFinder::Bandpass(double hz, uint32_t rate) {
 }
 
 StrokeOnsetFinder::StrokeOnsetFinder(uint32_t rate)
-    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))) {
+    : rate_(rate), blockFrames_(std::max(1, int(std::lround(kBlockSeconds * rate)))),
+      startFrames_(std::max<int64_t>(1, std::llround(kStartSeconds * rate))),
+      earlyFrames_(std::llround(kEarlySeconds * rate)) {
     bands_.emplace_back(Band::Kind::Difference, kAttackRise, kNoiseShare);
     if (rate > 0) {
         bands_.push_back(Lowpass(kBassHz, rate));
@@ -184,6 +190,10 @@ StrokeOnsetFinder::StrokeOnsetFinder(uint32_t rate)
 void StrokeOnsetFinder::Feed(std::span<const float> samples) {
     for (Band& band : bands_)
         band.Run(samples, blockFrames_);
+    for (size_t i = 0; i < samples.size() && frames_ + int64_t(i) < earlyFrames_; ++i) {
+        float& level = frames_ + int64_t(i) < startFrames_ ? startLevel_ : earlyLevel_;
+        level = std::max(level, std::fabs(samples[i]));
+    }
     for (const float x : samples) {
         const float level = std::fabs(x);
         peak_ = std::max(peak_, level);
@@ -209,6 +219,8 @@ RecordingStrokes StrokeOnsetFinder::Finish() {
     found.peak = peak_;
     found.opening = opening_;
     found.shapeBlockFrames = blockFrames_;
+    found.startLevel = startLevel_;
+    found.earlyLevel = earlyLevel_;
     const float quiet = kQuietShare * peak_;
     for (const StrokeOnset& onset : onsets_)
         if (onset.strength >= quiet)
@@ -356,6 +368,10 @@ void StrokeOnsetFinder::Emit(const Band& band, int64_t block) {
     StrokeOnset onset{attack, std::max(strength, kEnvelopeFloor), {}};
     for (int c = 0; c < kShapeBlocks; ++c)
         onset.shape[size_t(c)] = Level(b + c);
+    const std::vector<float>& levels = bands_.back().values;
+    for (int64_t f = std::max(sampleBase_, attack - int64_t(std::llround(kBeforeSeconds * rate_)));
+         f < attack; ++f)
+        onset.before = std::max(onset.before, levels[size_t(f - sampleBase_)]);
     onsets_.push_back(onset);
     quietUntil_ = b + kSameStrokeBlocks;
 }

@@ -22,6 +22,7 @@ struct StrokeOnset {
     int64_t attack = 0; // the frame where the stroke's attack begins
     float strength = 0; // the peak level the stroke adds to what was ringing before (0..1)
     LevelShape shape{}; // from the block of its attack on
+    float before = 0;   // the peak sample of the millisecond before its attack: what rings there
 };
 
 // What the drafting needs of a recording: its strokes, length and loudest sample.
@@ -32,6 +33,11 @@ struct RecordingStrokes {
     // The level's shape from the recording's first block on, and the frames of a block.
     LevelShape opening{};
     int shapeBlockFrames = 0;
+    // The peak sample of the recording's first tenth of a millisecond, and of the rest of its
+    // first two: a sound that starts on an attack starts low and rises, one cut inside a stroke
+    // starts as loud as what follows.
+    float startLevel = 0;
+    float earlyLevel = 0;
     // Every stroke found, in rising order of attack, no two closer than a stroke's own attack.
     std::vector<StrokeOnset> onsets;
     double Seconds() const { return rate ? double(frames) / rate : 0.0; }
@@ -92,6 +98,10 @@ private:
     int64_t frames_ = 0;
     float peak_ = 0;
     LevelShape opening_{};
+    int64_t startFrames_;
+    int64_t earlyFrames_;
+    float startLevel_ = 0;
+    float earlyLevel_ = 0;
     int blockFill_ = 0;
     float blockLevel_ = 0;
     // The first difference, which the noise of an attack fills and the low partials of a

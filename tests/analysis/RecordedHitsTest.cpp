@@ -102,28 +102,35 @@ std::vector<float> Accents(const Tala& tala) {
     return accents;
 }
 
-// Every kit, tempo and drift, each with the next tala of the four: the plan of a theka recorded
-// from sam.
-template <typename Check> void ForEveryTheka(const Check& check) {
-    const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
-    int played = 0;
+// Each kit of real hits, skipping the test where the package's files are not there.
+template <typename Check> void ForEveryKit(const Check& check) {
     for (const std::string& kitName : testsupport::HitKitNames()) {
         const auto kit = testsupport::LoadHitKit(kitName);
         if (!kit)
             GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
                          << "; scripts/install-deps installs them";
+        check(kitName, *kit);
+    }
+}
+
+// Every kit, tempo and drift, each with the next tala of the four: the plan of a theka recorded
+// from sam.
+template <typename Check> void ForEveryTheka(const Check& check) {
+    const double kTempos[] = {10, 20, 40, 50, 60, 90, 120, 160, 200, 250, 300};
+    int played = 0;
+    ForEveryKit([&](const std::string& kitName, const testsupport::HitKit& kit) {
         for (size_t t = 0; t < std::size(kTempos); ++t) {
             for (double drift : {0.0, 0.02, -0.02}) {
                 const Tala& tala = kTalas[(t + size_t(played)) % std::size(kTalas)];
                 ++played;
-                const ThekaPlan plan = PlayedAt(tala, kTempos[t], drift, uint32_t(played), *kit);
+                const ThekaPlan plan = PlayedAt(tala, kTempos[t], drift, uint32_t(played), kit);
                 const std::string name = kitName + ", " + tala.name + " at " +
                                          std::to_string(int(kTempos[t])) + " bpm, drift " +
                                          std::to_string(drift);
                 check(tala, plan, name + " seed " + std::to_string(plan.seed));
             }
         }
-    }
+    });
 }
 
 // The draft of a theka recorded from its `startMatra` to where that matra comes again: its
@@ -193,15 +200,11 @@ TEST(RecordedHitsTest, TheTalaAloneFindsSamInThekasOfRealHitsStartingHalfwayThro
 // the stroke (the drafter says so only where the opening clearly runs as the stroke does from
 // the end's cut; it misses some cuts rather than trim a good start).
 TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
-    for (const std::string& kitName : testsupport::HitKitNames()) {
-        const auto kit = testsupport::LoadHitKit(kitName);
-        if (!kit)
-            GTEST_SKIP() << "no " << kitName << " hits in " << testsupport::HitKitFolder()
-                         << "; scripts/install-deps installs them";
+    ForEveryKit([&](const std::string& kitName, const testsupport::HitKit& kit) {
         for (const Tala& tala : kTalas) {
             for (double bpm : {60.0, 120.0, 200.0}) {
                 for (double cutMs : {3.0, 5.0}) {
-                    ThekaPlan plan = PlayedAt(tala, bpm, 0.02, 7, *kit);
+                    ThekaPlan plan = PlayedAt(tala, bpm, 0.02, 7, kit);
                     plan.spreadMs = 0;
                     plan.cycles = std::max(plan.cycles, 2);
                     plan.extraMatras = cutMs / 1000 / (60 / bpm / (1 + plan.driftFraction));
@@ -220,7 +223,68 @@ TEST(RecordedHitsTest, ALoopCutOnlyAtItsEndKeepsItsStart) {
                 }
             }
         }
-    }
+    });
+}
+
+// A loop of real hits that starts inside sam's stroke, in its body or its early tail, while its
+// end is whole: the start is said and trimmed to the next sam's attack (with one cycle after it,
+// said and left: no trim keeps a whole cycle). One that starts on
+// the ringing just before the attack, or on the attack's first sample, keeps its start.
+TEST(RecordedHitsTest, ALoopStartingInsideSamsStrokeIsTrimmedToTheNextSam) {
+    const double kStartsMs[] = {-3, -1, 0, 2, 3, 5, 8, 12, 20}; // from sam's attack; cut when > 0
+    ForEveryKit([&](const std::string& kitName, const testsupport::HitKit& kit) {
+        for (const Tala& tala : kTalas) {
+            for (double bpm : {40.0, 90.0, 200.0, 300.0}) {
+                // Three cycles, the recording taken from inside the second sam's stroke.
+                ThekaPlan plan = PlayedAt(tala, bpm, 0.02, uint32_t(bpm), kit);
+                plan.cycles = 3;
+                const ThekaRecording r = testsupport::MakeTheka(plan);
+                const double sam = r.attackSeconds[size_t(plan.matras)];
+                const double nextSam = r.attackSeconds[size_t(2 * plan.matras)];
+                for (double startMs : kStartsMs) {
+                    const auto cut = size_t(std::lround((sam + startMs / 1000) * r.rate));
+                    const std::vector<float> samples(r.samples.begin() + long(cut),
+                                                     r.samples.end());
+                    const std::string name = kitName + ", " + tala.name + " at " +
+                                             std::to_string(int(bpm)) + " bpm, starting " +
+                                             std::to_string(startMs) + " ms from sam's attack";
+                    const auto outcome = DraftBeatmap(analysis::FindStrokeOnsets(samples, r.rate),
+                                                      {plan.matras, 2, {}});
+                    ASSERT_TRUE(outcome.draft) << name << ": " << outcome.error;
+                    const BeatmapDraft& d = *outcome.draft;
+                    bool said = false;
+                    for (const std::string& w : d.warnings)
+                        said = said || w.find("starts inside a stroke") != std::string::npos;
+                    if (startMs <= 0) {
+                        EXPECT_FALSE(said) << name;
+                        EXPECT_FALSE(d.trimStart) << name;
+                        continue;
+                    }
+                    EXPECT_TRUE(said) << name;
+                    ASSERT_TRUE(d.trimStart) << name;
+                    const double e =
+                        double(*d.trimStart) / d.rate - (nextSam - double(cut) / r.rate);
+                    EXPECT_TRUE(e >= kEarliest - 1e-9 && e <= kLatest + 1e-9)
+                        << name << ": trimmed " << e * 1000 << " ms from the next sam's attack";
+                    // The same start, 5 ms in, with one cycle after it: said, and nothing to
+                    // trim to.
+                    if (startMs != 5)
+                        continue;
+                    const auto end = size_t(std::lround(nextSam * r.rate));
+                    const std::vector<float> oneCycle(r.samples.begin() + long(cut),
+                                                      r.samples.begin() + long(end));
+                    const auto one = DraftBeatmap(analysis::FindStrokeOnsets(oneCycle, r.rate),
+                                                  {plan.matras, 1, {}});
+                    ASSERT_TRUE(one.draft) << name << ", one cycle: " << one.error;
+                    EXPECT_FALSE(one.draft->trimStart) << name << ", one cycle";
+                    ASSERT_FALSE(one.draft->warnings.empty()) << name << ", one cycle";
+                    EXPECT_NE(one.draft->warnings.back().find("holds one whole cycle"),
+                              std::string::npos)
+                        << name << ", one cycle: " << one.draft->warnings.back();
+                }
+            }
+        }
+    });
 }
 
 } // namespace
