@@ -3,7 +3,8 @@
 // Creating objects for hosts: look a class up (registered class objects first, then the
 // component system's own classes, then the classes root of the registry), load its module,
 // ask the module's DllGetClassObject for the class factory and have it create the object.
-// Modules stay loaded until CoFreeUnusedLibraries finds their DllCanUnloadNow answering S_OK.
+// Modules stay loaded until CoFreeUnusedLibraries finds their DllCanUnloadNow answering S_OK;
+// then they are let go, though on Linux their code and data stay mapped (ModuleLoader.cpp).
 // Safe to call from any thread.
 
 #include "platform/com/Guid.h"
