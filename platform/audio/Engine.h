@@ -139,7 +139,8 @@ private:
     Engine();
     Channel* Find(DWORD handle) const;
     void ReapFreed();
-    void MixLocked(size_t frames);
+    // Whether any channel was mixed.
+    bool MixLocked(size_t frames);
     uint64_t HeardOutputFrame() const;
     bool BeginDeviceBlock();
     // The default device's render callback, in the sample form its output takes (the one its
@@ -239,6 +240,7 @@ private:
     std::vector<float> mix_;         // one block, stereo
     uint64_t pagesReleasedAt_ = 0;   // the output frame of the last release of played pages
     bool mixing_ = false;
+    bool startedWhileMixing_ = false;      // a callback started a channel during the walk
     std::atomic<uint64_t> mixedFrames_{0}; // written by whichever thread mixes
     uint32_t blockFrames_ = 0;
 };

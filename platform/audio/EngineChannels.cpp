@@ -356,9 +356,10 @@ BOOL Engine::ChannelPlay(DWORD handle, BOOL restart) {
     }
     // From a callback of the mixer (a real-time one's own thread, or the offline mixer under
     // the lock); a host's call on a decoding stream never reads the mixer's flag.
-    if (mixing_ && (!realtime_ || OnMixer()))
+    if (mixing_ && (!realtime_ || OnMixer())) {
         c->PlayFromOutputFrame(restart != FALSE, Channel::SyncOutputFrame());
-    else
+        startedWhileMixing_ = true;
+    } else
         c->Play(restart != FALSE);
     return Ok(TRUE);
 }

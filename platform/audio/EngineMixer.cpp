@@ -14,34 +14,39 @@ namespace audio::detail {
 // Mixing thread: no allocation, no I/O, no waiting. Called with the lock held, or on a
 // real-time device's thread over what it owns; leaves the block in mix_ for the caller to
 // convert.
-void Engine::MixLocked(size_t frames) {
+bool Engine::MixLocked(size_t frames) {
     std::fill(mix_.begin(), mix_.begin() + long(2 * frames), 0.0f);
     const bool keepMarks = device_ == Device::Default;
     std::vector<Channel*>& channels = realtime_ ? live_ : channels_;
     const uint64_t first = mixedFrames_.load(std::memory_order_relaxed);
     mixing_ = true;
+    startedWhileMixing_ = false;
+    bool mixed = false;
     // Callbacks may free channels but not create them, so the list only shrinks, and only
     // after this walk.
     for (size_t i = 0; i < channels.size(); ++i) {
         Channel* c = channels[i];
-        if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying())
+        if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying()) {
             c->Mix(mix_.data(), frames, first, keepMarks);
+            mixed = true;
+        }
     }
     // A channel that a later channel's callback started, at a frame of this block, after the
     // walk had passed it; each channel is mixed once a block, so this ends.
-    for (bool again = true; again;) {
-        again = false;
+    while (startedWhileMixing_) {
+        startedWhileMixing_ = false;
         for (size_t i = 0; i < channels.size(); ++i) {
             Channel* c = channels[i];
             if (!c->IsFreed() && !c->IsDecode() && c->IsPlaying() && !c->MixedBlock(first)) {
                 c->Mix(mix_.data(), frames, first, keepMarks);
-                again = true;
+                mixed = true;
             }
         }
     }
     mixing_ = false;
     std::erase_if(channels, [](const Channel* c) { return c->IsFreed(); });
     mixedFrames_.store(first + frames, std::memory_order_relaxed);
+    return mixed;
 }
 
 size_t Engine::RenderOutput(int16_t* out, size_t frames) {
@@ -80,14 +85,10 @@ template <typename Convert> void Engine::MixDeviceBlock(size_t frames, Convert c
     const uint64_t start = mixedFrames_.load(std::memory_order_relaxed);
     const int64_t time = DefaultOutput::BlockTime().time_since_epoch().count();
     // Whether this block does anything but silence, for the device's sleep.
-    const std::vector<Channel*>& channels = realtime_ ? live_ : channels_;
     bool active = ApplyCommands();
-    active = active || std::any_of(channels.begin(), channels.end(), [](const Channel* c) {
-                 return !c->IsFreed() && !c->IsDecode() && c->IsPlaying();
-             });
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(frames - done, kMaxBlockFrames);
-        MixLocked(n);
+        active = MixLocked(n) || active;
         convert(mix_.data(), done, n);
         done += n;
     }
