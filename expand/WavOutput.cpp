@@ -2,6 +2,7 @@
 
 #include "platform/shell/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,8 +60,11 @@ bool WavOutput::Restart() {
 
 Outcome WavOutput::Finish() {
     const int fd = file_.Descriptor();
-    ok_ = ok_ && WriteAt(fd, kRiffSizeAt, uint32_t(size_ - 8)) &&
-          WriteAt(fd, kDataSizeAt, uint32_t(size_ - kHeaderBytes));
+    // Past what the header's fields hold (a sound of some 6.7 hours), the most they hold, as the
+    // recordings' header says it, so that a reader still finds the samples.
+    const uint64_t data = std::min<uint64_t>(size_ - kHeaderBytes, 0xFFFFFFFFu - kHeaderBytes);
+    ok_ = ok_ && WriteAt(fd, kRiffSizeAt, uint32_t(data + kHeaderBytes - 8)) &&
+          WriteAt(fd, kDataSizeAt, uint32_t(data));
     if (!ok_)
         return Outcome::CannotSave; // the unfinished file goes with `file_`
     const int placed = file_.Publish();

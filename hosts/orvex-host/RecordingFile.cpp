@@ -39,9 +39,11 @@ bool RecordingFile::Open(const std::string& path, int rate, std::string& error,
     // Taken in one piece, the room costs the writes less than block by block. Where the file
     // system cannot, or has not the room, the writes go on as without it and say so themselves;
     // a part taken before a failure is given back with the rest.
-    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40))
-        preallocated_ = shell::ReserveRoom(file_.Descriptor(), audio::kPcmWavHeaderBytes +
-                                                                   expectedFrames * kFrameBytes);
+    if (expectedFrames > 0 && expectedFrames < (uint64_t(1) << 40)) {
+        (void)shell::ReserveRoom(file_.Descriptor(),
+                                 audio::kPcmWavHeaderBytes + expectedFrames * kFrameBytes);
+        preallocated_ = true;
+    }
     open_ = true;
     rate_ = uint32_t(rate);
     block_.resize(kBlockBytes / sizeof(int16_t));

@@ -120,7 +120,7 @@ long Store(const std::string& file, const RegistryNode& root) {
             ::fchmod(pending.Descriptor(), kStoreMode);
         error = shell::WriteAll(pending.Descriptor(), text->data(), text->size())
                     ? pending.Commit(true)
-                    : (errno != 0 ? errno : EIO);
+                    : errno;
     }
     if (error != 0) {
         Report(file, std::string("cannot write: ") + std::strerror(error));

@@ -121,10 +121,11 @@ bool PendingFile::TakeOwnerAndMode() {
     struct stat mine {};
     if (::fstat(file_.Get(), &mine) != 0)
         return false;
-    if ((mine.st_uid != existing_.st_uid || mine.st_gid != existing_.st_gid) &&
-        ::fchown(file_.Get(), existing_.st_uid, existing_.st_gid) != 0)
-        return false;
-    return ::fchmod(file_.Get(), existing_.st_mode & 07777) == 0;
+    // The mode is taken even where the owner cannot be.
+    const bool owner = (mine.st_uid == existing_.st_uid && mine.st_gid == existing_.st_gid) ||
+                       ::fchown(file_.Get(), existing_.st_uid, existing_.st_gid) == 0;
+    const bool mode = ::fchmod(file_.Get(), existing_.st_mode & 07777) == 0;
+    return owner && mode;
 }
 
 int PendingFile::Commit(bool sync, bool keepExisting) {

@@ -35,7 +35,8 @@ public:
     // The earlier file, when there was one.
     const struct stat* Existing() const { return exists_ ? &existing_ : nullptr; }
 
-    // Gives the new file the earlier one's owner and mode. False when that is not allowed.
+    // Gives the new file the earlier one's owner and mode (the mode also where the owner is not
+    // allowed). False when either is refused.
     bool TakeOwnerAndMode();
 
     // Closes the file (on disk first when `sync`) and puts it in the target's place; with

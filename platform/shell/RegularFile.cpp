@@ -127,8 +127,12 @@ bool WriteAll(int fd, const void* bytes, size_t count) {
         const ssize_t put = ::write(fd, at, count);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (put <= 0) {
+            // A write that took nothing without saying why is an I/O error, not a stale errno.
+            if (put == 0)
+                errno = EIO;
             return false;
+        }
         at += put;
         count -= size_t(put);
     }

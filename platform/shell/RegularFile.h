@@ -49,7 +49,7 @@ std::FILE* CreateRegularFileStream(const std::string& path);
 // file does not open or a read fails.
 bool ReadRegularFile(const std::string& path, std::string& bytes, size_t limit = size_t(-1));
 
-// Writes all of `bytes`, going on after a short write; false on an error.
+// Writes all of `bytes`, going on after a short write; false on an error, with errno set.
 bool WriteAll(int fd, const void* bytes, size_t count);
 
 // Takes room on the disk for the first `bytes` of an open file in one piece, its size left as

@@ -10,7 +10,7 @@ int WriteWholeFile(const std::string& path, const void* bytes, size_t count) {
     if (const int error = file.Open(path); error != 0)
         return error;
     if (!WriteAll(file.Descriptor(), bytes, count))
-        return errno != 0 ? errno : EIO;
+        return errno;
     return file.Commit();
 }
 

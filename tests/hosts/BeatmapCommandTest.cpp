@@ -123,6 +123,22 @@ TEST_F(BeatmapCommandTest, AnExistingXppIsReplacedOnlyWithForce) {
     EXPECT_EQ(Files(), (std::set<std::string>{"theka.wav", "theka.xpp"}));
 }
 
+// A link to nothing under the beat map's name is there too: without --force nothing is written
+// through it, and it stays as it was.
+TEST_F(BeatmapCommandTest, ALinkToNothingIsAnExistingName) {
+    Sound("theka.wav", testsupport::PlayedTeentaal());
+    const std::string sound = dir.File("theka.wav");
+    const std::string xpp = dir.File("theka.xpp");
+    const std::string nowhere = dir.File("elsewhere.xpp");
+    std::filesystem::create_symlink(nowhere, xpp);
+
+    const Outcome refused = Beatmap({sound, "--beats", "16", "--write"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "beatmap: " + xpp + " exists\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(xpp));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
 // --force replaces an earlier beat map, never a file the beat-map reader does not read as MIDI:
 // a recording named like the companion file is someone's sound.
 TEST_F(BeatmapCommandTest, ForceNeverReplacesWhatIsNotAMidiBeatMap) {
